@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+// The platform's path separator; every path helper of the program uses it.
+constexpr char PathSeparator = '/';
+inline const std::string PathSeparatorText(1, PathSeparator);
+
+// The folder that holds the program's executable; set once at start-up.
+extern std::string AppPath;
+
+// Splits `source` at the one-character `delimiter`, starting at the 1-based
+// byte position `start`. `piece` receives the text up to the delimiter; the
+// result is the position after it, 1 when no delimiter is left, and 0 after
+// an error (a start position below 1), which is shown as a runtime error.
+int NextToken(const std::string& source, const std::string& delimiter, int start, std::string& piece);
+
+// Joins two path pieces with exactly one separator (see the .cpp for the rules).
+std::string JoinPath(const std::string& left, const std::string& right);
+
+// Replaces `path` by JoinPath(AppPath, path) and creates that folder and every
+// missing level above it. Every failure is ignored.
+void MakeDirChain(std::string& path);
+
+// Blanks (spaces only) trimmed from both ends.
+std::string TrimBlanks(const std::string& text);

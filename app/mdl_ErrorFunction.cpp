@@ -1,0 +1,57 @@
+#include "app/mdl_ErrorFunction.h"
+
+#include <iostream>
+#include <optional>
+
+namespace {
+
+class StderrBackend : public MessageBoxBackend {
+public:
+    int Show(int style, const std::string& prompt, const std::string& title) override {
+        std::cerr << "[" << title << "] " << prompt << "\n";
+        switch (style & 7) {
+        case MsgStyle::YesNo: return MsgAnswer::Yes;
+        default: return MsgAnswer::Ok;
+        }
+    }
+};
+
+StderrBackend g_stderrBackend;
+MessageBoxBackend* g_backend = &g_stderrBackend;
+std::optional<RuntimeError> g_pending;
+
+}  // namespace
+
+const char* const RuntimeErrorTitle = "Runtime Error";
+
+MessageBoxBackend* SetMessageBoxBackend(MessageBoxBackend* backend) {
+    MessageBoxBackend* previous = g_backend;
+    g_backend = backend ? backend : &g_stderrBackend;
+    return previous;
+}
+
+void SetPendingError(const RuntimeError& error) { g_pending = error; }
+void ClearPendingError() { g_pending.reset(); }
+bool HasPendingError() { return g_pending.has_value(); }
+
+void ShowRuntimeError() {
+    std::string text = g_pending
+        ? std::to_string(g_pending->Number()) + " " + g_pending->Description() + "\r" + g_pending->Source()
+        : std::string("0 \r");
+    g_backend->Show(MsgStyle::Ok + MsgStyle::Stop, text, RuntimeErrorTitle);
+    ClearPendingError();
+}
+
+void ShowRuntimeError(const RuntimeError& error) {
+    SetPendingError(error);
+    ShowRuntimeError();
+}
+
+int ShowMessage(int style, const std::string& prompt, const std::string& title) {
+    return g_backend->Show(style, prompt, title);
+}
+
+bool AskConfirm(int style, const std::string& prompt, const std::string& title) {
+    int answer = ShowMessage(style, prompt, title);
+    return answer == MsgAnswer::Yes || answer == MsgAnswer::Ok;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+
+#include "app/MessageBoxBackend.h"
+#include "app/RuntimeError.h"
+
+namespace MsgStyle {
+constexpr int Ok = 0;
+constexpr int OkCancel = 1;
+constexpr int YesNo = 4;
+constexpr int Stop = 16;
+constexpr int Question = 32;
+constexpr int Exclamation = 48;
+constexpr int Information = 64;
+}  // namespace MsgStyle
+
+namespace MsgAnswer {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Yes = 6;
+constexpr int No = 7;
+}  // namespace MsgAnswer
+
+// Installs the backend every message box goes through; nullptr restores the
+// default one, which writes the box to standard error and answers with the
+// first button of its style. Returns the backend that was installed before.
+MessageBoxBackend* SetMessageBoxBackend(MessageBoxBackend* backend);
+
+// The pending runtime error, as a handler leaves it for ShowRuntimeError.
+void SetPendingError(const RuntimeError& error);
+void ClearPendingError();
+bool HasPendingError();
+
+extern const char* const RuntimeErrorTitle;
+
+// Shows the pending error (number, blank, description, CR, source) under
+// RuntimeErrorTitle with style 16 and clears it.
+void ShowRuntimeError();
+// Records the error as pending and shows it.
+void ShowRuntimeError(const RuntimeError& error);
+
+int ShowMessage(int style, const std::string& prompt, const std::string& title);
+bool AskConfirm(int style, const std::string& prompt, const std::string& title);
