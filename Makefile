@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: deps configure build test test-core test-asan run bench fuzz screenshots clean
+.PHONY: deps configure build test test-asan run bench fuzz screenshots clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -26,3 +26,20 @@ test-asan: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+
+# Starts the program (needs a display; see the README for xvfb-run).
+run: build
+	./$(BUILD)/quorvel
+
+# Speed of the engine against rsync and cp; prints a table of medians and ratios.
+bench: build
+	bash bench/run.sh $(BUILD)
+
+# Each fuzz target for FUZZ_SECONDS seconds from its seed corpus.
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	bash fuzz/run.sh $(FUZZ_SECONDS)
+
+# Renders every window under Xvfb into docs/screenshots/.
+screenshots: build
+	bash tools/screenshots.sh $(BUILD)
