@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command line of the copy driver: one copy job's settings, read from the
+// arguments without touching the file system, so that a bad line is refused
+// before anything is copied.
+class DriverOptions {
+public:
+    // A date bound given as yyyymmdd or yyyymmddhhmmss, split into the
+    // eight-digit date and the six-digit time (empty when only a date came).
+    struct DateBound {
+        bool IsSet = false;
+        std::string Date;
+        std::string Time;
+    };
+
+    enum class Outcome { Run, Help, UsageError };
+
+    // Reads the arguments after the program name. After UsageError,
+    // ErrorText() says what was wrong.
+    Outcome Parse(const std::vector<std::string>& args);
+
+    const std::string& ErrorText() const { return errorText_; }
+    static std::string UsageText();
+
+    std::string Source;
+    std::string Destination;
+    bool IsSync = false;
+    bool IsDateCheck = false;
+    bool IsListOnly = false;
+    bool IsNoSubdirs = false;
+    bool IsDirsOnly = false;
+    bool IsExtsOnly = false;
+    bool IsNames = false;
+    bool IsListDates = false;
+    bool IsKeepReadOnly = false;
+    bool IsFileList = false;
+    std::vector<std::string> Folders;
+    std::vector<std::string> Extensions;
+    DateBound From;
+    DateBound To;
+    DateBound Equals;
+
+private:
+    bool ReadOption(const std::string& arg, const std::vector<std::string>& args, std::size_t& index);
+    bool TakeValue(const std::string& name, const std::string* inlineValue,
+                   const std::vector<std::string>& args, std::size_t& index, std::string& value);
+    bool ReadDateBound(const std::string& name, const std::string& text, DateBound& bound);
+    bool Fail(const std::string& text);
+
+    std::string errorText_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Writes the benchmark's source tree and later changes it, the same way for
+// the same seed: files of random size and content spread over leaf folders
+// three levels deep, plus a few large files in the root.
+class TreeGenerator {
+public:
+    struct Shape {
+        int Files = 20000;
+        int Folders = 400;
+        std::uint64_t MinSize = 1024;
+        std::uint64_t MaxSize = 64 * 1024;
+        int BigFiles = 4;
+        std::uint64_t BigSize = 32ull * 1024 * 1024;
+    };
+
+    explicit TreeGenerator(std::uint64_t seed);
+
+    // Creates the tree under root (which may exist) with every file dated two
+    // days back, so that a later change always moves a file's time.
+    void Make(const std::string& root, const Shape& shape);
+    // Rewrites percent of the small files (every n-th in name order) with new
+    // content of another size, dated now. Returns how many were changed.
+    int Change(const std::string& root, int percent);
+    // Adds percent as many new files as there are small files, beside every
+    // n-th one; every tenth goes into a new folder of its own. Returns the count.
+    int AddOrphans(const std::string& root, int percent);
+
+private:
+    std::uint64_t Next();
+    void WriteRandomFile(const std::string& path, std::uint64_t size);
+    static std::string LeafFolder(int index);
+    static std::vector<std::string> SmallFiles(const std::string& root);
+    static int Step(int percent);
+
+    std::uint64_t state_;
+    std::vector<char> pool_;
+};

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bench/driver/DriverOptions.h"
+
+namespace {
+
+using Outcome = DriverOptions::Outcome;
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> args;
+    Outcome outcome;
+    // Checks the parsed fields after Run, or the error text after UsageError.
+    std::function<void(const DriverOptions&)> check;
+};
+
+void ExpectBound(const DriverOptions::DateBound& bound, const std::string& date, const std::string& time) {
+    EXPECT_TRUE(bound.IsSet);
+    EXPECT_EQ(bound.Date, date);
+    EXPECT_EQ(bound.Time, time);
+}
+
+std::function<void(const DriverOptions&)> ErrorMentions(const std::string& part) {
+    return [part](const DriverOptions& options) {
+        EXPECT_NE(options.ErrorText().find(part), std::string::npos) << options.ErrorText();
+    };
+}
+
+const ParseCase kCases[] = {
+    {"PathsOnlyGiveTheMainWindowDefaults", {"src", "dst"}, Outcome::Run,
+     [](const DriverOptions& o) {
+         EXPECT_EQ(o.Source, "src");
+         EXPECT_EQ(o.Destination, "dst");
+         EXPECT_FALSE(o.IsSync || o.IsDateCheck || o.IsListOnly || o.IsNoSubdirs || o.IsDirsOnly ||
+                      o.IsExtsOnly || o.IsNames || o.IsListDates || o.IsKeepReadOnly || o.IsFileList);
+         EXPECT_TRUE(o.Folders.empty());
+         EXPECT_TRUE(o.Extensions.empty());
+         EXPECT_FALSE(o.From.IsSet || o.To.IsSet || o.Equals.IsSet);
+     }},
+    {"EverySwitchAmongThePaths",
+     {"--sync", "src", "--date-check", "--list-only", "--no-subdirs", "--dirs-only", "--exts-only", "--names",
+      "--list-dates", "--keep-readonly", "dst", "--file-list"},
+     Outcome::Run,
+     [](const DriverOptions& o) {
+         EXPECT_EQ(o.Source, "src");
+         EXPECT_EQ(o.Destination, "dst");
+         EXPECT_TRUE(o.IsSync && o.IsDateCheck && o.IsListOnly && o.IsNoSubdirs && o.IsDirsOnly &&
+                     o.IsExtsOnly && o.IsNames && o.IsListDates && o.IsKeepReadOnly && o.IsFileList);
+     }},
+    {"RepeatedListsKeepOrderAndBothValueForms",
+     {"--dir", "Docs", "--ext=.tmp", "--dir=cache", "--ext", "*.LOG", "--ext", "", "a", "b"}, Outcome::Run,
+     [](const DriverOptions& o) {
+         EXPECT_EQ(o.Folders, (std::vector<std::string>{"Docs", "cache"}));
+         EXPECT_EQ(o.Extensions, (std::vector<std::string>{".tmp", "*.LOG", ""}));
+     }},
+    {"DatesSplitIntoDateAndTime",
+     {"--from", "20000101", "--to", "20001231093000", "--equals=19991231235959", "a", "b"}, Outcome::Run,
+     [](const DriverOptions& o) {
+         ExpectBound(o.From, "20000101", "");
+         ExpectBound(o.To, "20001231", "093000");
+         ExpectBound(o.Equals, "19991231", "235959");
+     }},
+    {"LaterDateReplacesEarlier", {"--from", "20000101", "--from", "20010203040506", "a", "b"}, Outcome::Run,
+     [](const DriverOptions& o) { ExpectBound(o.From, "20010203", "040506"); }},
+    {"DoubleDashEndsOptions", {"--", "--sync", "-b"}, Outcome::Run,
+     [](const DriverOptions& o) {
+         EXPECT_EQ(o.Source, "--sync");
+         EXPECT_EQ(o.Destination, "-b");
+         EXPECT_FALSE(o.IsSync);
+     }},
+    {"UnknownOptionBeforeHelp", {"--bogus", "--help"}, Outcome::UsageError, ErrorMentions("--bogus")},
+    {"HelpAlone", {"-h"}, Outcome::Help, nullptr},
+    {"UnknownOption", {"--fast", "a", "b"}, Outcome::UsageError, ErrorMentions("unknown option: --fast")},
+    {"SwitchWithValue", {"--sync=yes", "a", "b"}, Outcome::UsageError, ErrorMentions("takes no value")},
+    {"MissingValueAtEnd", {"a", "b", "--dir"}, Outcome::UsageError, ErrorMentions("--dir needs a value")},
+    {"OnePath", {"a"}, Outcome::UsageError, ErrorMentions("got 1 path")},
+    {"ThreePaths", {"a", "b", "c"}, Outcome::UsageError, ErrorMentions("got 3 path")},
+    {"NoPaths", {}, Outcome::UsageError, ErrorMentions("got 0 path")},
+    {"EmptyPath", {"", "b"}, Outcome::UsageError, ErrorMentions("must not be empty")},
+    {"DateTooShort", {"--from", "2000011", "a", "b"}, Outcome::UsageError, ErrorMentions("\"2000011\"")},
+    {"DateOfTenDigits", {"--to", "2000010112", "a", "b"}, Outcome::UsageError, ErrorMentions("--to needs")},
+    {"DateWithSeparators", {"--from", "2000/1/01", "a", "b"}, Outcome::UsageError, ErrorMentions("--from")},
+    {"MonthThirteen", {"--equals", "20001301", "a", "b"}, Outcome::UsageError, ErrorMentions("--equals")},
+    {"HourTwentyFour", {"--to", "20000101240000", "a", "b"}, Outcome::UsageError, ErrorMentions("--to")},
+    {"DateValueMissing", {"a", "b", "--from"}, Outcome::UsageError, ErrorMentions("--from needs a value")},
+};
+
+class DriverOptionsTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(DriverOptionsTest, Parses) {
+    const ParseCase& testCase = GetParam();
+    DriverOptions options;
+    ASSERT_EQ(options.Parse(testCase.args), testCase.outcome) << options.ErrorText();
+    if (testCase.check) {
+        testCase.check(options);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DriverOptionsTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+}  // namespace
