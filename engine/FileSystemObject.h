@@ -1,0 +1,190 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The file-system object model of the program: the one place that talks to
+// the operating system about files and folders. Every other class goes
+// through it, so a port to another platform replaces this class only.
+//
+// Every throwing method throws RuntimeError (app/RuntimeError.h) with the
+// numbers 53 file not found, 76 path not found, 70 permission denied,
+// 58 already exists, 61 disk full, 5 invalid argument (a path that is empty
+// or holds a NUL byte), or 1000 + errno for anything else.
+//
+// Attributes as this program sees them:
+//   read-only  no write permission bit for owner, group and other; the class
+//              enforces it itself, so it holds for root too;
+//   hidden     the name begins with ".";
+//   system     neither a regular file, a directory nor a symbolic link
+//              (FIFO, socket, device): never listed as a file, never copied;
+//   alias      a symbolic link. A link is never followed into a directory
+//              by a listing, a removal or a tree operation; a link to a
+//              regular file counts as an ordinary file.
+
+// What a path names, looked at without following a symbolic link.
+enum class EntryKind {
+    Absent,   // nothing there (ENOENT, or a component that is not a folder)
+    File,     // regular file
+    Folder,   // directory
+    Link,     // symbolic link; see EntryStatus::target
+    System,   // FIFO, socket, device
+    Unknown,  // could not tell (EACCES, EIO, ELOOP...): never treat as absent
+};
+
+struct FileTime {
+    std::int64_t seconds = 0;      // since the epoch, UTC
+    std::int32_t nanoseconds = 0;  // 0..999,999,999
+    friend bool operator==(const FileTime&, const FileTime&) = default;
+};
+
+struct LocalDateTime {
+    int year = 0, month = 0, day = 0;      // month 1..12, day 1..31
+    int hour = 0, minute = 0, second = 0;  // hour 0..23
+    friend bool operator==(const LocalDateTime&, const LocalDateTime&) = default;
+};
+
+// Device and inode of a folder: equal identities mean the same folder, even
+// when reached through different paths (links, bind mounts).
+struct FolderIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+};
+
+struct EntryStatus {
+    EntryKind kind = EntryKind::Unknown;
+    // For kind == Link: what the link leads to (Absent for a dangling link).
+    // For every other kind: the same as kind.
+    EntryKind target = EntryKind::Unknown;
+    int error = 0;             // errno when kind or target is Unknown
+    std::uint64_t size = 0;    // bytes of the regular file (link: of its target)
+    unsigned mode = 0;         // permission bits (link: of its target)
+    FileTime modified;         // last-modified time (link: of its target)
+
+    bool IsAbsent() const { return kind == EntryKind::Absent; }
+    bool IsKnown() const { return kind != EntryKind::Unknown; }
+    bool IsLink() const { return kind == EntryKind::Link; }
+    // A regular file, or a link to one.
+    bool IsFileLike() const { return target == EntryKind::File; }
+    // A real directory, not a link to one.
+    bool IsRealFolder() const { return kind == EntryKind::Folder; }
+    // A directory or a link to one.
+    bool IsFolderLike() const { return target == EntryKind::Folder; }
+    // No write bit for anyone (only meaningful for files and folders).
+    bool IsReadOnly() const { return (mode & 0222u) == 0; }
+};
+
+// One folder read in one pass. Names are bare names, sorted bytewise.
+struct FolderListing {
+    // Ordinary files: not hidden, regular files or links to regular files.
+    std::vector<std::string> files;
+    // Direct sub-folders: real directories only (hidden ones included); a
+    // link to a directory is not among them.
+    std::vector<std::string> folders;
+    // Entries whose kind could not be determined (stat failed with an error
+    // other than "absent"). A caller that removes things must not treat
+    // these names as missing.
+    std::vector<std::string> unknown;
+};
+
+class FileSystemObject {
+public:
+    // ---- status (never throw) ----
+    // lstat; for a link also stat of its target.
+    EntryStatus Probe(const std::string& path) const noexcept;
+    bool Exists(const std::string& path) const noexcept;        // anything there, links included
+    bool FolderExists(const std::string& path) const noexcept;  // a directory, following links
+    bool FileExists(const std::string& path) const noexcept;    // a regular file, following links
+
+    // ---- listing ----
+    // One readdir pass; d_type is trusted, stat only for links and unknown
+    // types. Throws when the folder cannot be opened or read (76 absent).
+    FolderListing ListFolder(const std::string& folder) const;
+
+    // ---- files ----
+    // Copies one file (a link source is copied by content). The copy is
+    // written under a hidden temporary name in the destination folder and
+    // renamed over the destination only when complete; it carries the
+    // source's permission bits and nanosecond last-modified time. A
+    // destination that is a link is replaced by a regular file (the link's
+    // target is never touched). Refuses: an existing destination without
+    // overwrite (58), a read-only destination (70, also for root), a
+    // destination that is a folder (58) or a system entry (70), a source
+    // that is not an ordinary file (53 absent, 5 otherwise). On any failure
+    // the old destination stays byte for byte and no temporary file is left.
+    void CopyFile(const std::string& source, const std::string& destination, bool overwrite) const;
+    // Copies a folder tree into `destination` (created when missing):
+    // regular files (hidden ones too) and links to files by content, real
+    // sub-folders recursively; links to folders and system entries are
+    // skipped. Refuses a destination inside the source (5).
+    void CopyFolder(const std::string& source, const std::string& destination, bool overwrite) const;
+    // Removes a file, a link (never its target) or a system entry. Without
+    // force a read-only file is refused (70). Absent or a folder: 53.
+    void DeleteFile(const std::string& path, bool force) const;
+
+    // ---- folders ----
+    // Creates one folder (parents must exist): 58 when something is there.
+    void CreateFolder(const std::string& path) const;
+    // Removes an empty folder.
+    void RemoveEmptyFolder(const std::string& path) const;
+    // Removes a folder with everything in it, never following a link (a link
+    // is removed as a link). Without force a read-only file or folder
+    // anywhere in the tree refuses the whole removal before anything goes
+    // (70). A path that is a link to a folder removes the link only.
+    // Absent, or not a folder: 76.
+    void DeleteFolder(const std::string& path, bool force) const;
+
+    // ---- move and rename ----
+    // Renames or moves a file, link or folder; never replaces an existing
+    // destination (58). A destination ending in "/" means "into that
+    // folder". Across file systems the entry is copied and then removed.
+    void Move(const std::string& source, const std::string& destination) const;
+    // Move, after checking that the source is a file or a link to one (53).
+    void MoveFile(const std::string& source, const std::string& destination) const;
+    // Move, after checking that the source is a real folder (76).
+    void MoveFolder(const std::string& source, const std::string& destination) const;
+
+    // ---- attributes and times ----
+    // Sets (clears every write bit) or clears (adds the owner's write bit)
+    // the read-only attribute of a file or folder; a link is left alone
+    // (neither it nor its target changes). Absent: 53.
+    void SetReadOnly(const std::string& path, bool readOnly) const;
+    bool IsReadOnly(const std::string& path) const;  // follows links; throws when absent
+    // Last-modified time; follows a link. Absent: 53.
+    FileTime LastModified(const std::string& path) const;
+    LocalDateTime LastModifiedLocal(const std::string& path) const;
+    static LocalDateTime ToLocalTime(const FileTime& time);
+
+    // ---- sizes ----
+    std::uint64_t FileSize(const std::string& path) const;  // follows a link
+    // Total bytes of the regular files in the tree (links not followed, not counted).
+    std::uint64_t FolderSize(const std::string& path) const;
+    // Bytes available to the user on the file system that holds the path
+    // (the nearest existing folder above it when the path is missing).
+    std::uint64_t FreeSpace(const std::string& path) const;
+
+    // ---- paths ----
+    // Lexical only: absolute against the current folder, no "." or "..", no
+    // doubled or trailing "/" (except the root "/").
+    std::string AbsolutePath(const std::string& path) const;
+    static std::string NormalizePath(const std::string& absolutePath);
+    // The path without its last component ("/a/b" and "/a/b/" give "/a",
+    // "/a" gives "/", "/" and "a" give ""). Lexical.
+    static std::string ParentFolder(const std::string& path);
+    // The last component ("" for "/").
+    static std::string BaseName(const std::string& path);
+    // The real path with every link resolved (realpath); throws when absent.
+    std::string RealPath(const std::string& path) const;
+    // Follows links. Throws when absent or not a folder (76).
+    FolderIdentity Identity(const std::string& path) const;
+
+    // ---- whole files (settings) ----
+    std::string ReadWholeFile(const std::string& path) const;
+    // Writes to a temporary file beside the target, flushes it to disk and
+    // renames it into place; on failure the old file stays whole and no
+    // temporary file is left. A new file gets mode 0644, a replaced one
+    // keeps its mode.
+    void WriteFileAtomically(const std::string& path, const std::string& bytes) const;
+};
