@@ -11,6 +11,8 @@ bool FileSystemObject::Exists(const std::string& /*path*/) const noexcept { retu
 bool FileSystemObject::FolderExists(const std::string& /*path*/) const noexcept { return {}; }
 bool FileSystemObject::FileExists(const std::string& /*path*/) const noexcept { return {}; }
 FolderListing FileSystemObject::ListFolder(const std::string& /*folder*/) const { NotYet(); }
+std::vector<FolderEntry> FileSystemObject::ListFolderEntries(const std::string& /*folder*/) const { NotYet(); }
+int FileSystemObject::ReadFolderEntries(const std::string& /*folder*/, std::vector<FolderEntry>& /*out*/) const noexcept { return 5; }
 void FileSystemObject::CopyFile(const std::string& /*source*/, const std::string& /*destination*/, bool /*overwrite*/) const { NotYet(); }
 void FileSystemObject::CopyFolder(const std::string& /*source*/, const std::string& /*destination*/, bool /*overwrite*/) const { NotYet(); }
 void FileSystemObject::DeleteFile(const std::string& /*path*/, bool /*force*/) const { NotYet(); }

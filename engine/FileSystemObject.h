@@ -62,6 +62,9 @@ struct EntryStatus {
     std::uint64_t size = 0;    // bytes of the regular file (link: of its target)
     unsigned mode = 0;         // permission bits (link: of its target)
     FileTime modified;         // last-modified time (link: of its target)
+    // Device and inode of what the path leads to (link: of its target).
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
     bool IsAbsent() const { return kind == EntryKind::Absent; }
     bool IsKnown() const { return kind != EntryKind::Unknown; }
@@ -89,6 +92,13 @@ struct FolderListing {
     std::vector<std::string> unknown;
 };
 
+// One entry of a folder as ListFolderEntries reports it (hidden ones included).
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;    // of the entry itself (no link followed)
+    EntryKind target = EntryKind::Unknown;  // for a link: what it leads to; else = kind
+};
+
 class FileSystemObject {
 public:
     // ---- status (never throw) ----
@@ -102,6 +112,13 @@ public:
     // One readdir pass; d_type is trusted, stat only for links and unknown
     // types. Throws when the folder cannot be opened or read (76 absent).
     FolderListing ListFolder(const std::string& folder) const;
+    // Every entry but "." and "..", hidden ones included, with its kind;
+    // same pass and order as ListFolder. Throws like ListFolder.
+    std::vector<FolderEntry> ListFolderEntries(const std::string& folder) const;
+    // The same without an exception: 0 when read, 76 when the folder does
+    // not exist, another RuntimeError number for any other failure (`out`
+    // then holds nothing).
+    int ReadFolderEntries(const std::string& folder, std::vector<FolderEntry>& out) const noexcept;
 
     // ---- files ----
     // Copies one file (a link source is copied by content). The copy is
@@ -175,7 +192,9 @@ public:
     static std::string ParentFolder(const std::string& path);
     // The last component ("" for "/").
     static std::string BaseName(const std::string& path);
-    // The real path with every link resolved (realpath); throws when absent.
+    // The absolute path with every link resolved; a missing tail is kept
+    // lexically (the longest existing head is resolved). Throws only when a
+    // head cannot be resolved for another reason than absence (EACCES...).
     std::string RealPath(const std::string& path) const;
     // Follows links. Throws when absent or not a folder (76).
     FolderIdentity Identity(const std::string& path) const;
