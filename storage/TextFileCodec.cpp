@@ -1,0 +1,190 @@
+#include "storage/TextFileCodec.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+#include "app/RuntimeError.h"
+#include "engine/FileSystemObject.h"
+
+namespace TextFileCodec {
+namespace {
+
+constexpr const char* CodePage932Name = "CP932";
+constexpr const char* Utf8Name = "UTF-8";
+
+// One iconv conversion descriptor, closed when it goes.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+            throw RuntimeError(RuntimeError::InvalidArgument,
+                               std::string("No conversion from ") + from + " to " + to, "TextFileCodec");
+        }
+    }
+    ~Converter() { iconv_close(handle_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    enum class Stop { Done, BadInput, TruncatedInput };
+
+    // Converts as much of `input` as it can, appending to `output`. `input`
+    // is advanced past what was converted; the result tells why it stopped.
+    Stop Convert(std::string_view& input, std::string& output) {
+        char buffer[16384];
+        while (true) {
+            char* in = const_cast<char*>(input.data());
+            std::size_t inLeft = input.size();
+            char* out = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
+            const int error = errno;
+            output.append(buffer, static_cast<std::size_t>(out - buffer));
+            input.remove_prefix(input.size() - inLeft);
+            if (result != static_cast<std::size_t>(-1)) return Stop::Done;
+            if (error == E2BIG) continue;
+            return error == EINVAL ? Stop::TruncatedInput : Stop::BadInput;
+        }
+    }
+
+private:
+    iconv_t handle_;
+};
+
+std::string DecodeCodePage932(std::string_view bytes) {
+    Converter converter(Utf8Name, CodePage932Name);
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    while (!bytes.empty()) {
+        switch (converter.Convert(bytes, text)) {
+        case Converter::Stop::Done:
+            return text;
+        case Converter::Stop::BadInput:
+            // One byte that starts no character: replace it and go on with the next.
+            text += ReplacementCharacter;
+            bytes.remove_prefix(1);
+            break;
+        case Converter::Stop::TruncatedInput:
+            text += ReplacementCharacter;
+            return text;
+        }
+    }
+    return text;
+}
+
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// Length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when
+// there is none.
+std::size_t WellFormedLength(std::string_view bytes) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!IsContinuation(at(i))) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::string SanitizeUtf8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t length = WellFormedLength(bytes);
+        if (length == 0) {
+            text += ReplacementCharacter;
+            bytes.remove_prefix(1);
+        } else {
+            text.append(bytes.substr(0, length));
+            bytes.remove_prefix(length);
+        }
+    }
+    return text;
+}
+
+bool TryEncodeCodePage932(std::string_view text, std::string& bytes) {
+    bytes.clear();
+    bytes.reserve(text.size());
+    Converter converter(CodePage932Name, Utf8Name);
+    std::string_view rest = text;
+    if (converter.Convert(rest, bytes) != Converter::Stop::Done) return false;
+    // Some characters map one way only (U+301C goes out as 0x8160, which comes
+    // back as U+FF5E); such a text is not representable either.
+    if (bytes.starts_with(Utf8ByteOrderMark)) return false;
+    return DecodeCodePage932(bytes) == text;
+}
+
+EncodedText Encode(std::string_view text) {
+    EncodedText encoded{{}, Encoding::CodePage932};
+    if (TryEncodeCodePage932(text, encoded.bytes)) return encoded;
+    encoded.encoding = Encoding::Utf8WithBom;
+    encoded.bytes.assign(Utf8ByteOrderMark);
+    encoded.bytes.append(text);
+    return encoded;
+}
+
+DecodedText Decode(std::string_view bytes) {
+    if (bytes.starts_with(Utf8ByteOrderMark)) {
+        return {SanitizeUtf8(bytes.substr(Utf8ByteOrderMark.size())), Encoding::Utf8WithBom};
+    }
+    return {DecodeCodePage932(bytes), Encoding::CodePage932};
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + CrLf.size();
+    std::string text;
+    text.reserve(size);
+    for (const auto& line : lines) {
+        text += line;
+        text += CrLf;
+    }
+    return text;
+}
+
+Encoding WriteTextFile(const std::string& path, const std::string& text, const Utf8Rewrite& rewriteForUtf8) {
+    EncodedText encoded = Encode(text);
+    if (encoded.encoding == Encoding::Utf8WithBom && rewriteForUtf8) {
+        encoded.bytes.assign(Utf8ByteOrderMark);
+        encoded.bytes += rewriteForUtf8(text);
+    }
+    FileSystemObject().WriteFileAtomically(path, encoded.bytes);
+    return encoded.encoding;
+}
+
+DecodedText ReadTextFile(const std::string& path) { return Decode(FileSystemObject().ReadWholeFile(path)); }
+
+}  // namespace TextFileCodec
