@@ -1,40 +1,803 @@
 #include "engine/FileSystemObject.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include "app/RuntimeError.h"
 
 namespace {
-[[noreturn]] void NotYet() { throw RuntimeError(RuntimeError::InvalidArgument, "not available yet", "FileSystemObject"); }
+
+const char* const Source = "FileSystemObject";
+
+const char* ClassicText(int number) {
+    switch (number) {
+    case RuntimeError::InvalidArgument: return "Invalid procedure call or argument";
+    case RuntimeError::FileNotFound: return "File not found";
+    case RuntimeError::FileAlreadyExists: return "File already exists";
+    case RuntimeError::DiskFull: return "Disk full";
+    case RuntimeError::PermissionDenied: return "Permission denied";
+    case RuntimeError::PathNotFound: return "Path not found";
+    default: return "File system error";
+    }
+}
+
+[[noreturn]] void Fail(int number, const std::string& path) {
+    std::string text = ClassicText(number);
+    if (!path.empty()) text += ": " + path;
+    throw RuntimeError(number, text, Source);
+}
+
+// `absentNumber` is what "no such entry" means to the caller: 53 for a file,
+// 76 for a folder or a missing folder on the way.
+[[noreturn]] void FailErrno(int error, const std::string& path, int absentNumber = RuntimeError::FileNotFound) {
+    if (error == ENOENT) Fail(absentNumber, path);
+    if (error == ENOTDIR) Fail(RuntimeError::PathNotFound, path);
+    throw RuntimeError::FromErrno(error, path, Source);
+}
+
+// A NUL byte would silently cut the path short and name something else.
+void CheckPath(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) Fail(RuntimeError::InvalidArgument, path);
+}
+
+bool ValidPath(const std::string& path) { return !path.empty() && path.find('\0') == std::string::npos; }
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string FolderOrCurrent(const std::string& path) {
+    std::string parent = FileSystemObject::ParentFolder(path);
+    return parent.empty() ? std::string(".") : parent;
+}
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::System;
+}
+
+EntryKind KindOfError(int error) {
+    return (error == ENOENT || error == ENOTDIR) ? EntryKind::Absent : EntryKind::Unknown;
+}
+
+FileTime TimeOf(const struct timespec& stamp) {
+    return FileTime{static_cast<std::int64_t>(stamp.tv_sec), static_cast<std::int32_t>(stamp.tv_nsec)};
+}
+
+void FillFromStat(EntryStatus& status, const struct stat& info) {
+    status.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    status.mode = info.st_mode & 07777;
+    status.modified = TimeOf(info.st_mtim);
+    status.device = static_cast<std::uint64_t>(info.st_dev);
+    status.inode = static_cast<std::uint64_t>(info.st_ino);
+}
+
+// Status of `name` relative to the open folder `folderFd` (AT_FDCWD for a
+// whole path), without following a link, plus the link's target.
+EntryStatus ProbeAt(int folderFd, const char* name) {
+    EntryStatus status;
+    struct stat info {};
+    if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        status.error = errno;
+        status.kind = status.target = KindOfError(status.error);
+        return status;
+    }
+    status.kind = status.target = KindOfMode(info.st_mode);
+    if (status.kind != EntryKind::Link) {
+        FillFromStat(status, info);
+        return status;
+    }
+    if (fstatat(folderFd, name, &info, 0) != 0) {
+        status.error = errno;
+        status.target = KindOfError(status.error);
+        return status;
+    }
+    status.target = KindOfMode(info.st_mode);
+    FillFromStat(status, info);
+    return status;
+}
+
+// Closes a descriptor when the scope ends.
+class FdGuard {
+public:
+    explicit FdGuard(int fd = -1) : fd_(fd) {}
+    ~FdGuard() { Reset(); }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int Get() const { return fd_; }
+    int Release() { int fd = fd_; fd_ = -1; return fd; }
+    void Reset() { if (fd_ >= 0) ::close(fd_); fd_ = -1; }
+    // Closes now and reports the close's error (delayed write errors show here).
+    int Close() {
+        const int fd = Release();
+        return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
+    }
+
+private:
+    int fd_;
+};
+
+// At most 120 bytes of a name, cut at a character boundary, so that the
+// temporary name stays within the file system's name limit.
+std::string ShortName(const std::string& name) {
+    std::size_t size = std::min<std::size_t>(name.size(), 120);
+    while (size > 0 && size < name.size() && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
+    return name.substr(0, size);
+}
+
+// A temporary file that is removed unless it was committed.
+class TempFile {
+public:
+    TempFile(const std::string& folder, const std::string& forName, const std::string& shownPath)
+        : path_(Join(folder, "." + ShortName(forName) + ".qvtmp-XXXXXX")), fd_(mkostemp(path_.data(), O_CLOEXEC)) {
+        if (fd_.Get() < 0) {
+            const int error = errno;
+            path_.clear();
+            FailErrno(error, shownPath, RuntimeError::PathNotFound);
+        }
+    }
+    ~TempFile() {
+        fd_.Reset();
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int Fd() const { return fd_.Get(); }
+    const std::string& Path() const { return path_; }
+    int Close() { return fd_.Close(); }
+    void Committed() { path_.clear(); }
+
+private:
+    std::string path_;
+    FdGuard fd_;
+};
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& shownPath) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(errno, shownPath);
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// Copies the rest of `in` to `out` through a user-space buffer.
+void CopyByBuffer(int in, int out, const std::string& source, const std::string& destination) {
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(errno, source);
+        }
+        if (got == 0) return;
+        WriteAll(out, buffer.data(), static_cast<std::size_t>(got), destination);
+    }
+}
+
+bool KernelRefusesCopy(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
+           error == EPERM || error == ETXTBSY;
+}
+
+// Copies `in` (a regular file of `expected` bytes) to `out` inside the
+// kernel, falling back to a buffer loop where the kernel will not do it.
+void CopyContent(int in, int out, std::uint64_t expected, const std::string& source, const std::string& destination) {
+    std::uint64_t copied = 0;
+    while (true) {
+        const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
+        if (moved > 0) {
+            copied += static_cast<std::uint64_t>(moved);
+            continue;
+        }
+        if (moved == 0) {
+            // Some file systems report 0 early; the buffer loop finds the real end.
+            if (copied < expected) CopyByBuffer(in, out, source, destination);
+            return;
+        }
+        if (errno == EINTR) continue;
+        if (KernelRefusesCopy(errno)) {
+            CopyByBuffer(in, out, source, destination);
+            return;
+        }
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT || error == EFBIG) FailErrno(error, destination);
+        FailErrno(error, source);
+    }
+}
+
+// Puts `temp` at `destination`; without `replace` an entry that appeared
+// there meanwhile is never overwritten.
+void CommitRename(const std::string& temp, const std::string& destination, bool replace) {
+    if (replace) {
+        if (::rename(temp.c_str(), destination.c_str()) != 0) FailErrno(errno, destination, RuntimeError::PathNotFound);
+        return;
+    }
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) FailErrno(errno, destination, RuntimeError::PathNotFound);
+    // File systems without the no-replace flag: link() refuses an existing name too.
+    if (::link(temp.c_str(), destination.c_str()) != 0) FailErrno(errno, destination, RuntimeError::PathNotFound);
+    ::unlink(temp.c_str());
+}
+
+void CheckDestination(const std::string& destination, bool overwrite) {
+    const EntryStatus status = ProbeAt(AT_FDCWD, destination.c_str());
+    switch (status.kind) {
+    case EntryKind::Absent: return;
+    case EntryKind::Unknown: FailErrno(status.error, destination, RuntimeError::PathNotFound);
+    case EntryKind::Folder: Fail(RuntimeError::FileAlreadyExists, destination);
+    default: break;
+    }
+    if (!overwrite) Fail(RuntimeError::FileAlreadyExists, destination);
+    if (status.kind == EntryKind::System) Fail(RuntimeError::PermissionDenied, destination);
+    // Enforced here because root would otherwise write over it.
+    if (status.kind == EntryKind::File && status.IsReadOnly()) Fail(RuntimeError::PermissionDenied, destination);
+}
+
+int OpenSourceFile(const std::string& source, struct stat& info) {
+    const EntryStatus status = ProbeAt(AT_FDCWD, source.c_str());
+    if (status.target == EntryKind::Absent) Fail(RuntimeError::FileNotFound, source);
+    if (status.target == EntryKind::Unknown) FailErrno(status.error, source);
+    if (status.target != EntryKind::File) Fail(RuntimeError::InvalidArgument, source);
+    // O_NONBLOCK: a FIFO swapped in after the check must not hang the open.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) FailErrno(errno, source);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail(RuntimeError::InvalidArgument, source);
+    }
+    return fd;
+}
+
+bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
+
+bool DotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+EntryKind KindOfDirent(unsigned char type) {
+    switch (type) {
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Folder;
+    case DT_LNK: return EntryKind::Link;
+    case DT_UNKNOWN: return EntryKind::Unknown;
+    default: return EntryKind::System;
+    }
+}
+
+FolderEntry EntryOf(int folderFd, const struct dirent* item) {
+    FolderEntry entry;
+    entry.name = item->d_name;
+    entry.kind = entry.target = KindOfDirent(item->d_type);
+    if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
+        const EntryStatus status = ProbeAt(folderFd, item->d_name);
+        entry.kind = status.kind;
+        entry.target = status.target;
+    }
+    return entry;
+}
+
+// Reads every entry of the open folder `fd` (which the DIR then owns).
+std::vector<FolderEntry> ReadEntries(int fd, const std::string& shownPath) {
+    DIR* folder = ::fdopendir(fd);
+    if (!folder) {
+        const int error = errno;
+        ::close(fd);
+        FailErrno(error, shownPath, RuntimeError::PathNotFound);
+    }
+    std::vector<FolderEntry> entries;
+    while (true) {
+        errno = 0;
+        const struct dirent* item = ::readdir(folder);
+        if (!item) break;
+        if (!DotOrDotDot(item->d_name)) entries.push_back(EntryOf(::dirfd(folder), item));
+    }
+    const int error = errno;
+    ::closedir(folder);
+    if (error != 0) FailErrno(error, shownPath, RuntimeError::PathNotFound);
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+int OpenFolderAt(int parentFd, const char* name, bool followLink) {
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+// Walks a real folder tree below the open folder `fd`, never through a link;
+// `visit` sees each entry with its folder's descriptor, before descending.
+template <typename Visit>
+void WalkTree(int fd, const std::string& shownPath, Visit&& visit) {
+    const int own = ::dup(fd);
+    if (own < 0) FailErrno(errno, shownPath);
+    for (const FolderEntry& entry : ReadEntries(own, shownPath)) {
+        const std::string path = Join(shownPath, entry.name);
+        if (entry.kind == EntryKind::Unknown) FailErrno(ProbeAt(fd, entry.name.c_str()).error, path);
+        visit(fd, entry, path);
+        if (entry.kind != EntryKind::Folder) continue;
+        FdGuard child(OpenFolderAt(fd, entry.name.c_str(), false));
+        if (child.Get() < 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+        WalkTree(child.Get(), path, visit);
+    }
+}
+
+int OpenFolderPath(const std::string& path) {
+    const int fd = OpenFolderAt(AT_FDCWD, path.c_str(), true);
+    if (fd < 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+    return fd;
+}
+
+bool IsReadOnlyEntry(int folderFd, const FolderEntry& entry) {
+    if (entry.kind != EntryKind::File && entry.kind != EntryKind::Folder) return false;
+    struct stat info {};
+    return fstatat(folderFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & 0222) == 0;
+}
+
+// Removes everything inside the open folder `fd`, depth first.
+void EmptyFolder(int fd, const std::string& shownPath, bool force) {
+    if (force) {
+        // Without write and search bits a non-root user could not empty it.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && (info.st_mode & 0700) != 0700) ::fchmod(fd, (info.st_mode & 07777) | 0700);
+    }
+    const int own = ::dup(fd);
+    if (own < 0) FailErrno(errno, shownPath);
+    for (const FolderEntry& entry : ReadEntries(own, shownPath)) {
+        const std::string path = Join(shownPath, entry.name);
+        if (entry.kind == EntryKind::Folder) {
+            FdGuard child(OpenFolderAt(fd, entry.name.c_str(), false));
+            if (child.Get() < 0 && errno == ENOENT) continue;  // gone meanwhile
+            if (child.Get() < 0) FailErrno(errno, path);
+            EmptyFolder(child.Get(), path, force);
+            child.Reset();
+            if (::unlinkat(fd, entry.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) FailErrno(errno, path);
+        } else if (::unlinkat(fd, entry.name.c_str(), 0) != 0 && errno != ENOENT) {
+            FailErrno(errno, path);
+        }
+    }
+}
+
+void RefuseReadOnlyTree(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) Fail(RuntimeError::PermissionDenied, path);
+    FdGuard root(OpenFolderPath(path));
+    WalkTree(root.Get(), path, [](int folderFd, const FolderEntry& entry, const std::string& entryPath) {
+        if (IsReadOnlyEntry(folderFd, entry)) Fail(RuntimeError::PermissionDenied, entryPath);
+    });
+}
+
+std::string CurrentFolder() {
+    std::vector<char> buffer(PATH_MAX);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) FailErrno(errno, ".", RuntimeError::PathNotFound);
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+std::string WithoutTrailingSeparators(const std::string& path) {
+    std::string result = path;
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
 }  // namespace
 
-EntryStatus FileSystemObject::Probe(const std::string& /*path*/) const noexcept { return {}; }
-bool FileSystemObject::Exists(const std::string& /*path*/) const noexcept { return {}; }
-bool FileSystemObject::FolderExists(const std::string& /*path*/) const noexcept { return {}; }
-bool FileSystemObject::FileExists(const std::string& /*path*/) const noexcept { return {}; }
-FolderListing FileSystemObject::ListFolder(const std::string& /*folder*/) const { NotYet(); }
-std::vector<FolderEntry> FileSystemObject::ListFolderEntries(const std::string& /*folder*/) const { NotYet(); }
-int FileSystemObject::ReadFolderEntries(const std::string& /*folder*/, std::vector<FolderEntry>& /*out*/) const noexcept { return 5; }
-void FileSystemObject::CopyFile(const std::string& /*source*/, const std::string& /*destination*/, bool /*overwrite*/) const { NotYet(); }
-void FileSystemObject::CopyFolder(const std::string& /*source*/, const std::string& /*destination*/, bool /*overwrite*/) const { NotYet(); }
-void FileSystemObject::DeleteFile(const std::string& /*path*/, bool /*force*/) const { NotYet(); }
-void FileSystemObject::CreateFolder(const std::string& /*path*/) const { NotYet(); }
-void FileSystemObject::RemoveEmptyFolder(const std::string& /*path*/) const { NotYet(); }
-void FileSystemObject::DeleteFolder(const std::string& /*path*/, bool /*force*/) const { NotYet(); }
-void FileSystemObject::Move(const std::string& /*source*/, const std::string& /*destination*/) const { NotYet(); }
-void FileSystemObject::MoveFile(const std::string& /*source*/, const std::string& /*destination*/) const { NotYet(); }
-void FileSystemObject::MoveFolder(const std::string& /*source*/, const std::string& /*destination*/) const { NotYet(); }
-void FileSystemObject::SetReadOnly(const std::string& /*path*/, bool /*readOnly*/) const { NotYet(); }
-bool FileSystemObject::IsReadOnly(const std::string& /*path*/) const { NotYet(); }
-FileTime FileSystemObject::LastModified(const std::string& /*path*/) const { NotYet(); }
-LocalDateTime FileSystemObject::LastModifiedLocal(const std::string& /*path*/) const { NotYet(); }
-LocalDateTime FileSystemObject::ToLocalTime(const FileTime& /*time*/) { NotYet(); }
-std::uint64_t FileSystemObject::FileSize(const std::string& /*path*/) const { NotYet(); }
-std::uint64_t FileSystemObject::FolderSize(const std::string& /*path*/) const { NotYet(); }
-std::uint64_t FileSystemObject::FreeSpace(const std::string& /*path*/) const { NotYet(); }
-std::string FileSystemObject::AbsolutePath(const std::string& /*path*/) const { NotYet(); }
-std::string FileSystemObject::NormalizePath(const std::string& /*absolutePath*/) { NotYet(); }
-std::string FileSystemObject::ParentFolder(const std::string& /*path*/) { NotYet(); }
-std::string FileSystemObject::BaseName(const std::string& /*path*/) { NotYet(); }
-std::string FileSystemObject::RealPath(const std::string& /*path*/) const { NotYet(); }
-FolderIdentity FileSystemObject::Identity(const std::string& /*path*/) const { NotYet(); }
-std::string FileSystemObject::ReadWholeFile(const std::string& /*path*/) const { NotYet(); }
-void FileSystemObject::WriteFileAtomically(const std::string& /*path*/, const std::string& /*bytes*/) const { NotYet(); }
+// ---- status ----
+
+EntryStatus FileSystemObject::Probe(const std::string& path) const noexcept {
+    if (!ValidPath(path)) {
+        EntryStatus status;
+        status.error = EINVAL;
+        return status;
+    }
+    return ProbeAt(AT_FDCWD, path.c_str());
+}
+
+bool FileSystemObject::Exists(const std::string& path) const noexcept {
+    const EntryStatus status = Probe(path);
+    return status.IsKnown() && !status.IsAbsent();
+}
+
+bool FileSystemObject::FolderExists(const std::string& path) const noexcept { return Probe(path).IsFolderLike(); }
+
+bool FileSystemObject::FileExists(const std::string& path) const noexcept { return Probe(path).IsFileLike(); }
+
+// ---- listing ----
+
+std::vector<FolderEntry> FileSystemObject::ListFolderEntries(const std::string& folder) const {
+    CheckPath(folder);
+    return ReadEntries(OpenFolderPath(folder), folder);
+}
+
+int FileSystemObject::ReadFolderEntries(const std::string& folder, std::vector<FolderEntry>& out) const noexcept {
+    out.clear();
+    try {
+        out = ListFolderEntries(folder);
+        return 0;
+    } catch (const RuntimeError& error) {
+        return error.Number();
+    } catch (const std::exception&) {
+        return RuntimeError::InvalidArgument;
+    }
+}
+
+FolderListing FileSystemObject::ListFolder(const std::string& folder) const {
+    FolderListing listing;
+    for (FolderEntry& entry : ListFolderEntries(folder)) {
+        if (entry.kind == EntryKind::Unknown || entry.target == EntryKind::Unknown) {
+            listing.unknown.push_back(std::move(entry.name));
+        } else if (entry.kind == EntryKind::Folder) {
+            listing.folders.push_back(std::move(entry.name));
+        } else if (entry.target == EntryKind::File && !Hidden(entry.name)) {
+            listing.files.push_back(std::move(entry.name));
+        }
+    }
+    return listing;
+}
+
+// ---- files ----
+
+void FileSystemObject::CopyFile(const std::string& source, const std::string& destination, bool overwrite) const {
+    CheckPath(source);
+    CheckPath(destination);
+    CheckDestination(destination, overwrite);
+    struct stat info {};
+    FdGuard in(OpenSourceFile(source, info));
+    TempFile temp(FolderOrCurrent(destination), BaseName(destination), destination);
+    CopyContent(in.Get(), temp.Fd(), static_cast<std::uint64_t>(info.st_size), source, destination);
+    if (::fchmod(temp.Fd(), info.st_mode & 0777) != 0) FailErrno(errno, destination);
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    if (::futimens(temp.Fd(), times) != 0) FailErrno(errno, destination);
+    if (const int error = temp.Close()) FailErrno(error, destination);
+    CommitRename(temp.Path(), destination, overwrite);
+    temp.Committed();
+}
+
+namespace {
+
+void CopyFolderContents(const FileSystemObject& fso, const std::string& source, const std::string& destination,
+                        bool overwrite) {
+    const EntryStatus there = fso.Probe(destination);
+    if (there.IsAbsent()) fso.CreateFolder(destination);
+    else if (!there.IsFolderLike()) Fail(RuntimeError::FileAlreadyExists, destination);
+
+    for (const FolderEntry& entry : fso.ListFolderEntries(source)) {
+        const std::string from = Join(source, entry.name);
+        const std::string to = Join(destination, entry.name);
+        if (entry.kind == EntryKind::Unknown || entry.target == EntryKind::Unknown) {
+            FailErrno(fso.Probe(from).error, from);
+        } else if (entry.kind == EntryKind::Folder) {
+            CopyFolderContents(fso, from, to, overwrite);
+        } else if (entry.target == EntryKind::File) {
+            fso.CopyFile(from, to, overwrite);
+        }
+    }
+}
+
+}  // namespace
+
+void FileSystemObject::CopyFolder(const std::string& source, const std::string& destination, bool overwrite) const {
+    CheckPath(source);
+    CheckPath(destination);
+    if (!FolderExists(source)) Fail(RuntimeError::PathNotFound, source);
+    // A destination inside the source would be copied into itself without end.
+    const std::string from = RealPath(source);
+    const std::string to = RealPath(destination);
+    if (to == from || to.rfind(Join(from, ""), 0) == 0) Fail(RuntimeError::InvalidArgument, destination);
+    CopyFolderContents(*this, source, destination, overwrite);
+}
+
+void FileSystemObject::DeleteFile(const std::string& path, bool force) const {
+    CheckPath(path);
+    const EntryStatus status = Probe(path);
+    if (status.kind == EntryKind::Unknown) FailErrno(status.error, path);
+    if (status.kind == EntryKind::Absent || status.kind == EntryKind::Folder) Fail(RuntimeError::FileNotFound, path);
+    if (status.kind == EntryKind::File && !force && status.IsReadOnly()) Fail(RuntimeError::PermissionDenied, path);
+    if (::unlink(path.c_str()) != 0) FailErrno(errno, path);
+}
+
+// ---- folders ----
+
+void FileSystemObject::CreateFolder(const std::string& path) const {
+    CheckPath(path);
+    if (::mkdir(path.c_str(), 0777) != 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+}
+
+void FileSystemObject::RemoveEmptyFolder(const std::string& path) const {
+    CheckPath(path);
+    if (::rmdir(path.c_str()) != 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+}
+
+void FileSystemObject::DeleteFolder(const std::string& path, bool force) const {
+    CheckPath(path);
+    const EntryStatus status = Probe(path);
+    if (status.kind == EntryKind::Unknown) FailErrno(status.error, path, RuntimeError::PathNotFound);
+    if (status.kind == EntryKind::Link && status.target == EntryKind::Folder) {
+        if (::unlink(path.c_str()) != 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+        return;
+    }
+    if (status.kind != EntryKind::Folder) Fail(RuntimeError::PathNotFound, path);
+    if (!force) RefuseReadOnlyTree(path);
+    {
+        FdGuard root(OpenFolderAt(AT_FDCWD, path.c_str(), false));
+        if (root.Get() < 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+        EmptyFolder(root.Get(), path, force);
+    }
+    if (::rmdir(path.c_str()) != 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+}
+
+// ---- move and rename ----
+
+void FileSystemObject::Move(const std::string& source, const std::string& destination) const {
+    CheckPath(source);
+    CheckPath(destination);
+    const EntryStatus from = Probe(source);
+    if (from.kind == EntryKind::Unknown) FailErrno(from.error, source);
+    if (from.IsAbsent()) Fail(RuntimeError::FileNotFound, source);
+    const std::string target =
+        destination.back() == '/' ? Join(destination, BaseName(source)) : destination;
+    const EntryStatus there = Probe(target);
+    if (there.kind == EntryKind::Unknown) FailErrno(there.error, target, RuntimeError::PathNotFound);
+    if (!there.IsAbsent()) Fail(RuntimeError::FileAlreadyExists, target);
+
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // Either no support for the flag, or a folder moved into itself:
+        // a plain rename tells the two apart (the target was checked absent).
+        if (::rename(source.c_str(), target.c_str()) == 0) return;
+        error = errno;
+    }
+    if (error != EXDEV) FailErrno(error, target, RuntimeError::PathNotFound);
+    // Across file systems: copy, then remove the source only when the copy is whole.
+    if (from.kind == EntryKind::Folder) {
+        CopyFolder(source, target, false);
+        DeleteFolder(source, true);
+    } else if (from.target == EntryKind::File) {
+        CopyFile(source, target, false);
+        DeleteFile(source, true);
+    } else {
+        FailErrno(error, target);
+    }
+}
+
+void FileSystemObject::MoveFile(const std::string& source, const std::string& destination) const {
+    CheckPath(source);
+    const EntryStatus status = Probe(source);
+    if (status.kind == EntryKind::Unknown) FailErrno(status.error, source);
+    const bool fileLike = status.kind == EntryKind::File ||
+                          (status.kind == EntryKind::Link && status.target != EntryKind::Folder);
+    if (!fileLike) Fail(RuntimeError::FileNotFound, source);
+    Move(source, destination);
+}
+
+void FileSystemObject::MoveFolder(const std::string& source, const std::string& destination) const {
+    CheckPath(source);
+    const EntryStatus status = Probe(source);
+    if (status.kind == EntryKind::Unknown) FailErrno(status.error, source, RuntimeError::PathNotFound);
+    if (!status.IsFolderLike()) Fail(RuntimeError::PathNotFound, source);
+    Move(source, destination);
+}
+
+// ---- attributes and times ----
+
+void FileSystemObject::SetReadOnly(const std::string& path, bool readOnly) const {
+    CheckPath(path);
+    const EntryStatus status = Probe(path);
+    if (status.kind == EntryKind::Unknown) FailErrno(status.error, path);
+    if (status.IsAbsent()) Fail(RuntimeError::FileNotFound, path);
+    if (status.kind != EntryKind::File && status.kind != EntryKind::Folder) return;
+    const unsigned mode = readOnly ? (status.mode & ~0222u) : (status.mode | S_IWUSR);
+    if (mode == status.mode) return;
+    // AT_SYMLINK_NOFOLLOW: a link swapped in after the check is refused, not followed.
+    if (::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) FailErrno(errno, path);
+}
+
+namespace {
+
+void SetReadOnlyFolder(const FileSystemObject& fso, const std::string& folder, bool readOnly,
+                       const std::function<void(const RuntimeError&)>& onFolderFailure) {
+    try {
+        fso.SetReadOnly(folder, readOnly);
+        const std::vector<FolderEntry> entries = fso.ListFolderEntries(folder);
+        for (const FolderEntry& entry : entries) {
+            if (entry.kind == EntryKind::File) fso.SetReadOnly(Join(folder, entry.name), readOnly);
+        }
+        for (const FolderEntry& entry : entries) {
+            if (entry.kind == EntryKind::Folder)
+                SetReadOnlyFolder(fso, Join(folder, entry.name), readOnly, onFolderFailure);
+        }
+    } catch (const RuntimeError& error) {
+        if (!onFolderFailure) throw;
+        onFolderFailure(error);
+    }
+}
+
+}  // namespace
+
+void FileSystemObject::SetReadOnlyTree(const std::string& path, bool readOnly,
+                                       const std::function<void(const RuntimeError&)>& onFolderFailure) const {
+    CheckPath(path);
+    const EntryStatus status = Probe(path);
+    if (status.kind == EntryKind::Unknown) FailErrno(status.error, path);
+    if (status.kind == EntryKind::File) SetReadOnly(path, readOnly);
+    if (status.kind == EntryKind::Folder) SetReadOnlyFolder(*this, path, readOnly, onFolderFailure);
+}
+
+bool FileSystemObject::IsReadOnly(const std::string& path) const {
+    CheckPath(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) FailErrno(errno, path);
+    return (info.st_mode & 0222) == 0;
+}
+
+FileTime FileSystemObject::LastModified(const std::string& path) const {
+    CheckPath(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) FailErrno(errno, path);
+    return TimeOf(info.st_mtim);
+}
+
+LocalDateTime FileSystemObject::LastModifiedLocal(const std::string& path) const {
+    return ToLocalTime(LastModified(path));
+}
+
+LocalDateTime FileSystemObject::ToLocalTime(const FileTime& time) {
+    const time_t seconds = static_cast<time_t>(time.seconds);
+    struct tm local {};
+    if (!::localtime_r(&seconds, &local)) Fail(RuntimeError::InvalidArgument, "");
+    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                         local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+// ---- sizes ----
+
+std::uint64_t FileSystemObject::FileSize(const std::string& path) const {
+    CheckPath(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) FailErrno(errno, path);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::uint64_t FileSystemObject::FolderSize(const std::string& path) const {
+    CheckPath(path);
+    FdGuard root(OpenFolderPath(path));
+    std::uint64_t total = 0;
+    WalkTree(root.Get(), path, [&total](int folderFd, const FolderEntry& entry, const std::string& entryPath) {
+        if (entry.kind != EntryKind::File) return;
+        struct stat info {};
+        if (fstatat(folderFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) FailErrno(errno, entryPath);
+        total += static_cast<std::uint64_t>(info.st_size);
+    });
+    return total;
+}
+
+std::uint64_t FileSystemObject::FreeSpace(const std::string& path) const {
+    std::string existing = AbsolutePath(path);
+    while (Probe(existing).IsAbsent() && existing != "/") existing = ParentFolder(existing);
+    struct statvfs info {};
+    if (::statvfs(existing.c_str(), &info) != 0) FailErrno(errno, existing, RuntimeError::PathNotFound);
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+// ---- paths ----
+
+std::string FileSystemObject::AbsolutePath(const std::string& path) const {
+    CheckPath(path);
+    return NormalizePath(path.front() == '/' ? path : Join(CurrentFolder(), path));
+}
+
+std::string FileSystemObject::NormalizePath(const std::string& absolutePath) {
+    const bool rooted = !absolutePath.empty() && absolutePath.front() == '/';
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= absolutePath.size()) {
+        std::size_t end = absolutePath.find('/', start);
+        if (end == std::string::npos) end = absolutePath.size();
+        const std::string part = absolutePath.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..") parts.pop_back();
+            else if (!rooted) parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string result = rooted ? "/" : "";
+    for (std::size_t i = 0; i < parts.size(); ++i) result += (i ? "/" : "") + parts[i];
+    return result.empty() ? std::string(".") : result;
+}
+
+std::string FileSystemObject::ParentFolder(const std::string& path) {
+    const std::string trimmed = WithoutTrailingSeparators(path);
+    const std::size_t last = trimmed.find_last_of('/');
+    if (trimmed == "/" || last == std::string::npos) return {};
+    if (last == 0) return "/";
+    return WithoutTrailingSeparators(trimmed.substr(0, last));
+}
+
+std::string FileSystemObject::BaseName(const std::string& path) {
+    const std::string trimmed = WithoutTrailingSeparators(path);
+    if (trimmed == "/") return {};
+    const std::size_t last = trimmed.find_last_of('/');
+    return last == std::string::npos ? trimmed : trimmed.substr(last + 1);
+}
+
+std::string FileSystemObject::RealPath(const std::string& path) const {
+    std::string head = AbsolutePath(path);
+    std::string tail;
+    while (true) {
+        char* resolved = ::realpath(head.c_str(), nullptr);
+        if (resolved) {
+            std::string result = resolved;
+            std::free(resolved);
+            return tail.empty() ? result : NormalizePath(Join(result, tail));
+        }
+        if ((errno != ENOENT && errno != ENOTDIR) || head == "/") FailErrno(errno, head, RuntimeError::PathNotFound);
+        tail = tail.empty() ? BaseName(head) : Join(BaseName(head), tail);
+        head = ParentFolder(head);
+    }
+}
+
+FolderIdentity FileSystemObject::Identity(const std::string& path) const {
+    CheckPath(path);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) FailErrno(errno, path, RuntimeError::PathNotFound);
+    if (!S_ISDIR(info.st_mode)) Fail(RuntimeError::PathNotFound, path);
+    return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+// ---- whole files ----
+
+std::string FileSystemObject::ReadWholeFile(const std::string& path) const {
+    CheckPath(path);
+    struct stat info {};
+    FdGuard in(OpenSourceFile(path, info));
+    std::string content;
+    content.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    while (true) {
+        const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            FailErrno(errno, path);
+        }
+        if (got == 0) return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void FileSystemObject::WriteFileAtomically(const std::string& path, const std::string& bytes) const {
+    CheckPath(path);
+    const EntryStatus old = Probe(path);
+    if (old.kind == EntryKind::Folder || old.kind == EntryKind::System) Fail(RuntimeError::PermissionDenied, path);
+    const std::string folder = FolderOrCurrent(path);
+    TempFile temp(folder, BaseName(path), path);
+    WriteAll(temp.Fd(), bytes.data(), bytes.size(), path);
+    const unsigned mode = old.kind == EntryKind::File ? old.mode : 0644;
+    if (::fchmod(temp.Fd(), mode) != 0) FailErrno(errno, path);
+    if (::fsync(temp.Fd()) != 0) FailErrno(errno, path);
+    if (const int error = temp.Close()) FailErrno(error, path);
+    CommitRename(temp.Path(), path, true);
+    temp.Committed();
+    // Makes the rename itself durable; a failure here leaves a whole file either way.
+    FdGuard dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() >= 0) ::fsync(dir.Get());
+}

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "app/RuntimeError.h"
 
 // The file-system object model of the program: the one place that talks to
 // the operating system about files and folders. Every other class goes
@@ -168,6 +171,15 @@ public:
     // the read-only attribute of a file or folder; a link is left alone
     // (neither it nor its target changes). Absent: 53.
     void SetReadOnly(const std::string& path, bool readOnly) const;
+    // SetReadOnly on a file; on a real folder: the folder itself, then every
+    // file directly in it (hidden ones too), then each sub-folder, depth
+    // first. Links are left alone. With `onFolderFailure` a failure inside a
+    // folder is handed to it and ends that folder only (the folder above goes
+    // on); without it the first failure is thrown. A file's own failure and
+    // bad input are always thrown. Anything else (absent, link, system)
+    // changes nothing.
+    void SetReadOnlyTree(const std::string& path, bool readOnly,
+                         const std::function<void(const RuntimeError&)>& onFolderFailure = {}) const;
     bool IsReadOnly(const std::string& path) const;  // follows links; throws when absent
     // Last-modified time; follows a link. Absent: 53.
     FileTime LastModified(const std::string& path) const;
