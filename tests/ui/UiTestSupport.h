@@ -6,6 +6,7 @@
 // never open here: install a ScriptedMessageBoxBackend in the test.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include <QUrl>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+// Readable failure messages for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace ui_test {
 
