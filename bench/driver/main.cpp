@@ -1,0 +1,88 @@
+// quorvel-driver [options] SOURCE DESTINATION
+// Runs one copy job set up the way the main window sets it up (sub-folders
+// walked, read-only copies made writable before they are overwritten, full
+// paths in the file list, no date check, no progress box), with the options
+// changing one setting each, and prints the job's report.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/driver/DriverOptions.h"
+#include "engine/Cls_FileCopy.h"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitRunFailed = 1;
+constexpr int kExitUsage = 2;
+
+void Configure(const DriverOptions& options, Cls_FileCopy& job) {
+    job.MsgDisplayFlg_Prop(false);
+    job.setProp_PathFrom(options.Source);
+    job.setProp_PathTo(options.Destination);
+    job.setIsNoCopy(options.IsListOnly);
+    job.setFilter_IsNewDate(options.IsDateCheck);
+    job.setFilter_FileListAddDate(options.IsListDates);
+    if (options.From.IsSet) {
+        job.setFilter_SetDateIsNewerThanFileDateTime(options.From.Date, options.From.Time);
+    }
+    if (options.To.IsSet) {
+        job.setFilter_SetDateIsOlderThanFileDateTime(options.To.Date, options.To.Time);
+    }
+    if (options.Equals.IsSet) {
+        job.setFilter_SetDateEqualsFileDateTime(options.Equals.Date, options.Equals.Time);
+    }
+    job.setIsNoPath(options.IsNames);
+    job.setIsWithoutReadOnly(options.IsKeepReadOnly);
+    job.setIsSynchronized(options.IsSync);
+    job.setIsLimit_Folder(!options.IsDirsOnly);
+    job.setIsNoAnderTheWorld(options.IsNoSubdirs);
+    for (const std::string& folder : options.Folders) {
+        job.setFilter_AddFolder(folder);
+    }
+    job.setIsLimit_Extension(!options.IsExtsOnly);
+    for (const std::string& extension : options.Extensions) {
+        job.setFilter_AddExtension(extension);
+    }
+}
+
+// The reports carry their own CR LF line ends; they go out byte for byte.
+void Print(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DriverOptions options;
+    switch (options.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
+    case DriverOptions::Outcome::Help:
+        Print(stdout, DriverOptions::UsageText());
+        return kExitSuccess;
+    case DriverOptions::Outcome::UsageError:
+        Print(stderr, "quorvel-driver: " + options.ErrorText() + "\n" + DriverOptions::UsageText());
+        return kExitUsage;
+    case DriverOptions::Outcome::Run:
+        break;
+    }
+
+    Cls_FileCopy job;
+    Configure(options, job);
+    const bool succeeded = job.PFncBln_FileCopy_withCreateFolder();
+    if (!job.GetStr_RefusalReason().empty()) {
+        Print(stderr, "quorvel-driver: " + job.GetStr_RefusalReason() + "\n");
+        return kExitRunFailed;
+    }
+    Print(stdout, options.IsListOnly ? job.GetStr_Reportリスト作成() : job.GetStr_Report());
+    if (options.IsFileList) {
+        Print(stdout, "\r\n" + job.getReport_FileList());
+    }
+    if (!succeeded) {
+        Print(stderr, "quorvel-driver: 失敗しました。\n");
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("quorvel-driver: cannot write the report");
+        return kExitRunFailed;
+    }
+    return succeeded ? kExitSuccess : kExitRunFailed;
+}
