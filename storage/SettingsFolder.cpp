@@ -1,0 +1,79 @@
+#include "storage/SettingsFolder.h"
+
+#include <cstdlib>
+
+#include "app/RuntimeError.h"
+#include "app/mdlFileControl.h"
+#include "engine/FileSystemObject.h"
+
+namespace {
+
+constexpr const char* WriteProbeName = ".quorvel-write-test";
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == PathSeparator; }
+
+}  // namespace
+
+void SettingsFolder::CreateLevels(const std::string& folder) {
+    const FileSystemObject fso;
+    std::string built;
+    std::size_t start = 0;
+    if (IsAbsolute(folder)) {
+        built = PathSeparatorText;
+        start = 1;
+    }
+    while (start < folder.size()) {
+        std::size_t end = folder.find(PathSeparator, start);
+        if (end == std::string::npos) end = folder.size();
+        if (end > start) {
+            if (!built.empty() && built.back() != PathSeparator) built += PathSeparator;
+            built.append(folder, start, end - start);
+            if (!fso.FolderExists(built)) {
+                try {
+                    fso.CreateFolder(built);
+                } catch (const RuntimeError&) {
+                }
+            }
+        }
+        start = end + 1;
+    }
+}
+
+bool SettingsFolder::Prepare(const std::string& folder) {
+    if (folder.empty()) return false;
+    CreateLevels(folder);
+    const FileSystemObject fso;
+    if (!fso.FolderExists(folder)) return false;
+    // Permission bits do not tell (root, read-only mounts): try a real write.
+    const std::string probe = JoinPath(folder, WriteProbeName);
+    try {
+        fso.WriteFileAtomically(probe, std::string());
+        fso.DeleteFile(probe, true);
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+std::string SettingsFolder::UserFolder() {
+    std::string base = Environment("XDG_CONFIG_HOME");
+    if (!IsAbsolute(base)) {
+        const std::string home = Environment("HOME");
+        if (!IsAbsolute(home)) return {};
+        base = JoinPath(home, ".config");
+    }
+    return JoinPath(JoinPath(base, "quorvel"), FolderName);
+}
+
+std::string SettingsFolder::Resolve(const std::string& appPath) {
+    const std::string beside = JoinPath(appPath, FolderName);
+    if (Prepare(beside)) return beside;
+    const std::string user = UserFolder();
+    if (Prepare(user)) return user;
+    return beside;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// Where the settings files live: the folder "ini" under the program's folder,
+// or, when that folder cannot be created or written (a program installed in a
+// system folder), "quorvel/ini" under the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config). The status file, the filter presets and
+// their name list all use the one folder this resolves to.
+class SettingsFolder {
+public:
+    static constexpr const char* FolderName = "ini";
+
+    // The settings folder for a program in `appPath`, created with every
+    // missing level. Falls back as above; when the fallback fails too, the
+    // folder under `appPath` is returned and the files' own reads and writes
+    // report the trouble.
+    static std::string Resolve(const std::string& appPath);
+
+    // "quorvel/ini" under $XDG_CONFIG_HOME (when it is an absolute path) or
+    // under $HOME/.config; empty when neither is known.
+    static std::string UserFolder();
+
+    // Creates the folder and every missing level above it; true when the
+    // folder is there afterwards and a file can be written into it.
+    static bool Prepare(const std::string& folder);
+
+    // Creates every missing level of `folder` (from its root, or from the
+    // current folder for a relative one); failures are passed over.
+    static void CreateLevels(const std::string& folder);
+};
