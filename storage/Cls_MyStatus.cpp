@@ -1,0 +1,238 @@
+#include "storage/Cls_MyStatus.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "app/mdlFileControl.h"
+#include "app/mdl_ErrorFunction.h"
+#include "engine/FileSystemObject.h"
+
+std::unique_ptr<Cls_MyStatus> gcls_MyStatus;
+
+namespace {
+
+constexpr std::string_view CrLf = "\r\n";
+
+constexpr std::array<std::string_view, 14> ReservedTitles = {
+    "myItem",       "AutoSave", "DateCheckCopy", "DefaultSubFolder", "DefaultSetting", "SettingString", "DefaultToday",
+    "LastItem",     "List",     "BaseItem",      "Path元",           "Path先",         "Folder",        "Extension"};
+
+RuntimeError AsRuntimeError(const std::exception& error, const char* source) {
+    if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return *runtime;
+    return RuntimeError(RuntimeError::InvalidArgument, error.what(), source);
+}
+
+}  // namespace
+
+Cls_MyStatus::Cls_MyStatus() : statusFolder_(AppPath) {
+    statusDocument_.TopTagName_Prop("myItem");
+    statusDocument_.IndentLevel_Prop(0);
+    statusDocument_.MsgDisplayFlg_Prop(false);
+}
+
+bool Cls_MyStatus::IsReservedTitle(const std::string& title) {
+    return std::find(ReservedTitles.begin(), ReservedTitles.end(), title) != ReservedTitles.end();
+}
+
+std::vector<std::string> Cls_MyStatus::EntryTitles() const {
+    std::vector<std::string> titles;
+    titles.reserve(entries_.size());
+    for (const auto& entry : entries_) titles.push_back(entry.title);
+    return titles;
+}
+
+void Cls_MyStatus::Report(const std::exception& error, const char* source) const {
+    if (msgDisplayFlg_) ShowRuntimeError(AsRuntimeError(error, source));
+}
+
+// ---- entries ----
+
+std::string Cls_MyStatus::BuildEntryElement(const std::string& source, const std::string& destination,
+                                            const std::string& folder, const std::string& extension) {
+    statusDocument_.InitElement_bln();
+    Cls_XML& element = *statusDocument_.Element;
+    element.AddItem_bln("Path元", source);
+    element.AddItem_bln("Path先", destination);
+    element.AddItem_bln("Folder", folder);
+    element.AddItem_bln("Extension", extension);
+    return element.GetFileItemAll_str();
+}
+
+bool Cls_MyStatus::FindEntry(const std::string& title) {
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].title == title) {
+            currentIndex_ = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Cls_MyStatus::LoadEntry(std::size_t index) {
+    statusDocument_.SetElement_bln(entries_.at(index).title, entries_.at(index).elementText);
+    Cls_XML& element = *statusDocument_.Element;
+    path元_ = element.GetFileItem_str("Path元");
+    path先_ = element.GetFileItem_str("Path先");
+    folderText_ = element.GetFileItem_str("Folder");
+    extensionText_ = element.GetFileItem_str("Extension");
+}
+
+void Cls_MyStatus::AppendNewEntry(const std::string& title) { AppendEntry(title, BuildEntryElement("", "", "", "")); }
+
+void Cls_MyStatus::AppendEntry(const std::string& title, const std::string& elementText) {
+    entries_.push_back(Entry{title, elementText});
+    currentIndex_ = entries_.size() - 1;
+}
+
+bool Cls_MyStatus::Exists(const std::string& strA_Name) {
+    try {
+        return FindEntry(strA_Name);
+    } catch (const std::exception& error) {
+        Report(error, "Exists");
+        return false;
+    }
+}
+
+void Cls_MyStatus::SetItem(const std::string& strA_Name) {
+    try {
+        if (FindEntry(strA_Name)) {
+            LoadEntry(*currentIndex_);
+        } else {
+            AppendNewEntry(strA_Name);
+        }
+    } catch (const std::exception& error) {
+        Report(error, "SetItem");
+    }
+}
+
+void Cls_MyStatus::RemoveItem(const std::string& strA_Name) {
+    try {
+        const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                        [&](const Entry& entry) { return entry.title == strA_Name; });
+        if (found == entries_.end()) return;
+        entries_.erase(found);
+        currentIndex_.reset();
+    } catch (const std::exception& error) {
+        Report(error, "RemoveItem");
+    }
+}
+
+void Cls_MyStatus::SaveItem() {
+    if (!currentIndex_ || *currentIndex_ >= entries_.size()) return;
+    entries_[*currentIndex_].elementText = BuildEntryElement(path元_, path先_, folderText_, extensionText_);
+}
+
+// ---- file ----
+
+void Cls_MyStatus::PutPreferences() {
+    statusDocument_.AddItem_bln("AutoSave", autoSave_);
+    statusDocument_.AddItem_bln("DateCheckCopy", dateCheckCopy_);
+    statusDocument_.AddItem_bln("DefaultSubFolder", defaultSubFolder_);
+    statusDocument_.AddItem_bln("DefaultSetting", defaultSetting_);
+    statusDocument_.AddItem_bln("SettingString", settingString_);
+    statusDocument_.AddItem_bln("DefaultToday", defaultToday_);
+    statusDocument_.AddItem_bln("LastItem", lastItem_);
+    statusDocument_.AddItem_bln("List", list_);
+    statusDocument_.SetItem_bln("BaseItem", BuildEntryElement(path元_, path先_, folderText_, extensionText_));
+}
+
+void Cls_MyStatus::PutEntries() {
+    try {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            LoadEntry(i);
+            const std::string& title = entries_[i].title;
+            // A reserved title would replace a preference or the current values.
+            if (title.empty() || IsReservedTitle(title)) continue;
+            statusDocument_.SetItem_bln(title, BuildEntryElement(path元_, path先_, folderText_, extensionText_));
+        }
+    } catch (const std::exception& error) {
+        Report(error, "SaveFile");
+    }
+}
+
+bool Cls_MyStatus::SaveFile() {
+    try {
+        statusDocument_.InitItem_bln();
+        PutPreferences();
+        PutEntries();
+        statusDocument_.SaveFilePath_Prop(statusFolder_);
+        return statusDocument_.SaveFile_bln(statusFileName_);
+    } catch (const std::exception& error) {
+        Report(error, "SaveFile");
+        return false;
+    }
+}
+
+void Cls_MyStatus::ReadPreferences() {
+    Cls_XML& doc = statusDocument_;
+    autoSave_ = BooleanText(doc.GetFileItem_bln("AutoSave"));
+    dateCheckCopy_ = BooleanText(doc.GetFileItem_bln("DateCheckCopy"));
+    defaultSubFolder_ = BooleanText(doc.GetFileItem_bln("DefaultSubFolder"));
+    defaultSetting_ = BooleanText(doc.GetFileItem_bln("DefaultSetting"));
+    defaultToday_ = BooleanText(doc.GetFileItem_bln("DefaultToday"));
+    settingString_ = doc.GetFileItem_str("SettingString");
+    lastItem_ = doc.GetFileItem_str("LastItem");
+    list_ = doc.GetFileItem_str("List");
+    path元_ = doc.GetFileItem_str("Path元");
+    path先_ = doc.GetFileItem_str("Path先");
+    folderText_ = doc.GetFileItem_str("Folder");
+    extensionText_ = doc.GetFileItem_str("Extension");
+}
+
+void Cls_MyStatus::AppendListedEntry(const std::string& title) {
+    AppendEntry(title, statusDocument_.GetFileItem_str(title));
+}
+
+void Cls_MyStatus::ReadEntries() {
+    try {
+        if (list_.empty()) return;
+        std::size_t start = 0;
+        for (std::size_t end; (end = list_.find(CrLf, start)) != std::string::npos; start = end + CrLf.size()) {
+            const std::string piece = list_.substr(start, end - start);
+            if (!piece.empty()) AppendListedEntry(piece);
+        }
+        const std::string last = list_.substr(start);
+        if (last != "\t" && !TrimBlanks(last).empty()) AppendListedEntry(last);
+    } catch (const std::exception& error) {
+        ShowRuntimeError(AsRuntimeError(error, "ReadEntries"));
+    }
+}
+
+void Cls_MyStatus::ResetValues() {
+    autoSave_ = TrueText;
+    dateCheckCopy_ = TrueText;
+    defaultSubFolder_ = FalseText;
+    defaultSetting_ = FalseText;
+    defaultToday_ = FalseText;
+    settingString_.clear();
+    lastItem_.clear();
+    list_.clear();
+    path元_.clear();
+    path先_.clear();
+    folderText_.clear();
+    extensionText_.clear();
+}
+
+bool Cls_MyStatus::StatusFileExists() const {
+    return FileSystemObject().Exists(Cls_XML::JoinFolderFile(statusFolder_, statusFileName_));
+}
+
+bool Cls_MyStatus::LoadFile() {
+    try {
+        statusDocument_.SaveFilePath_Prop(statusFolder_);
+        if (statusDocument_.ReadFile_bln(statusFileName_)) {
+            ReadPreferences();
+            ReadEntries();
+            return true;
+        }
+        ResetValues();
+        // Only a missing file is replaced; one that is there but cannot be
+        // read (permissions, a read error) holds the user's settings.
+        if (StatusFileExists()) return false;
+        return SaveFile();
+    } catch (const std::exception& error) {
+        Report(error, "LoadFile");
+        return false;
+    }
+}
