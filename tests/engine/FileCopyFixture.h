@@ -1,0 +1,161 @@
+#pragma once
+
+// Shared helpers of the copy-job tests: real trees under a TempDir, file
+// times in local time, a progress box whose event pump can act on the job,
+// and a child process that runs a job without root's privileges.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/mdl_ErrorFunction.h"
+#include "engine/Cls_FileCopy.h"
+#include "engine/ProgressTextBox.h"
+#include "support/ScriptedMessageBoxBackend.h"
+#include "support/TempDir.h"
+
+namespace filecopytest {
+
+namespace fs = std::filesystem;
+
+// Sets a file's last-modified time to a local date and time.
+inline void SetLocalTime(const std::string& path, int y, int mo, int d, int h, int mi, int s, long nanos = 0) {
+    std::tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = mo - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    t.tm_isdst = -1;
+    const struct timespec times[2] = {{std::mktime(&t), nanos}, {std::mktime(&t), nanos}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+inline struct timespec ModifiedTime(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+inline unsigned ModeOf(const std::string& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+inline void SetMode(const std::string& path, unsigned mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
+
+inline bool IsLink(const std::string& path) {
+    std::error_code ignored;
+    return fs::is_symlink(fs::symlink_status(path, ignored));
+}
+
+// Every entry below `root` as a sorted list of relative paths (folders end
+// in "/", links in "@"), so a whole tree compares in one expectation.
+inline std::vector<std::string> TreeOf(const std::string& root) {
+    std::vector<std::string> entries;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(root, error))) return entries;
+    for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        std::string relative = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) relative += "@";
+        else if (it->is_directory()) relative += "/";
+        entries.push_back(relative);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Records every text the job shows; `onPump` runs in the event pump.
+class FakeProgressBox : public ProgressTextBox {
+public:
+    void SetText(const std::string& text) override {
+        texts.push_back(text);
+        current = text;
+    }
+    void ProcessPendingEvents() override {
+        ++pumps;
+        if (onPump) onPump(current);
+    }
+
+    std::vector<std::string> texts;
+    std::string current;
+    int pumps = 0;
+    std::function<void(const std::string&)> onPump;
+};
+
+// Runs `body` in a child process and returns its exit status (-1 when it
+// did not exit normally). With `asNobody`, the child first drops root's
+// privileges, so permission bits really stop it.
+inline int RunInChild(const std::function<int()>& body, bool asNobody) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(120);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Hands a tree to the unprivileged user, so a child running as nobody can
+// use it; the folder above it becomes passable.
+inline void GiveTreeToNobody(const TempDir& temp) {
+    ::chmod(temp.Path().c_str(), 0755);
+    ::chown(temp.Path().c_str(), 65534, 65534);
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(temp.Path(), error); it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        ::lchown(it->path().c_str(), 65534, 65534);
+    }
+}
+
+// The expected file-list text: each line ended with CR LF.
+inline std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// The copy-run report as it must read, byte for byte.
+inline std::string CopyReport(int selected, int copied, int all) {
+    return "コピーを終えました。\r\n"
+           "-------------------------------------------------\r\n"
+           "条件選定対象のファイル数：【 " + std::to_string(selected) + " 】\r\n"
+           "コピーしたファイルの数　：【 " + std::to_string(copied) + " 】\r\n"
+           "指定ディレクトリ配下の全ファイル数：【 " + std::to_string(all) + " 】\r\n";
+}
+
+inline std::string SyncReport(int selected, int copied, int all, int removedDirs, int removedFiles) {
+    return CopyReport(selected, copied, all) +
+           "\r\n\r\n"
+           "コピー元に無く、コピー先だけにあるディレクトリとファイルを削除しました。\r\n"
+           "-------------------------------------------------\r\n"
+           "削除したディレクトリの数：【 " + std::to_string(removedDirs) + " 】\r\n"
+           "削除したファイルの数：【 " + std::to_string(removedFiles) + " 】\r\n";
+}
+
+inline std::string ListReport(int selected, int listed, int all) {
+    return "ファイルリストを作成しました。\r\n"
+           "-------------------------------------------------\r\n"
+           "条件選定対象のファイル数：【 " + std::to_string(selected) + " 】\r\n"
+           "対象となったファイルの数：【 " + std::to_string(listed) + " 】\r\n"
+           "\r\n"
+           "指定ディレクトリ配下の全ファイル数：【 " + std::to_string(all) + " 】\r\n";
+}
+
+}  // namespace filecopytest
