@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+
+#include <QDialog>
+
+class QRadioButton;
+class Cls_MyStatus;
+
+// "共通設定": the five preferences of the status store as pairs of option
+// buttons "する" / "しない". "保存" stores them in memory and closes; "戻る"
+// and the close box close without a change.
+class Frm_Property : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int PreferenceCount = 5;
+
+    explicit Frm_Property(QWidget* parent = nullptr);
+
+    // The option pair of preference `index` in the order of the layout.
+    QRadioButton* Option(int index, int member) const { return options_[index][member]; }
+
+private:
+    void Form_Activate();
+    void Cmd_設定_Click();
+    void Cmd_キャンセル_Click();
+
+    void BuildGroup(QWidget* area, int index, int top);
+
+    bool IsFirstActivate = true;
+    std::array<std::array<QRadioButton*, 2>, PreferenceCount> options_{};
+};
