@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "storage/SettingsFolder.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            setenv(name, value->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(SettingsFolderTest, UsesTheFolderBesideTheProgramWhenItCanBeWritten) {
+    TempDir dir;
+    const std::string app = dir.MakeDir("opt/quorvel");
+    ScopedEnvironment config("XDG_CONFIG_HOME", dir / "config");
+    EXPECT_EQ(SettingsFolder::Resolve(app), app + "/ini");
+    EXPECT_TRUE(dir.Exists("opt/quorvel/ini"));
+    EXPECT_FALSE(dir.Exists("opt/quorvel/ini/.quorvel-write-test")) << "the write probe is removed";
+    EXPECT_FALSE(dir.Exists("config"));
+    EXPECT_EQ(SettingsFolder::Resolve(app), app + "/ini") << "an existing folder is used as it is";
+}
+
+TEST(SettingsFolderTest, FallsBackToTheUserConfigurationFolder) {
+    TempDir dir;
+    const std::string app = dir.MakeDir("opt/quorvel");
+    dir.WriteFile("opt/quorvel/ini", "a file where the folder should be");
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", dir / "config");
+        EXPECT_EQ(SettingsFolder::Resolve(app), dir / "config/quorvel/ini");
+        EXPECT_TRUE(dir.Exists("config/quorvel/ini"));
+    }
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", std::string("relative/config"));
+        ScopedEnvironment home("HOME", dir / "home");
+        EXPECT_EQ(SettingsFolder::Resolve(app), dir / "home/.config/quorvel/ini");
+    }
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", std::nullopt);
+        ScopedEnvironment home("HOME", std::nullopt);
+        EXPECT_EQ(SettingsFolder::UserFolder(), "");
+        EXPECT_EQ(SettingsFolder::Resolve(app), app + "/ini") << "nothing better: the reads and writes report";
+    }
+}
+
+}  // namespace
