@@ -77,3 +77,5 @@ std::string SettingsFolder::Resolve(const std::string& appPath) {
     if (Prepare(user)) return user;
     return beside;
 }
+
+std::string SettingsFolder::Path() { return Resolve(AppPath); }

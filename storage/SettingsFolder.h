@@ -16,6 +16,8 @@ public:
     // folder under `appPath` is returned and the files' own reads and writes
     // report the trouble.
     static std::string Resolve(const std::string& appPath);
+    // Resolve(AppPath), read afresh on every call.
+    static std::string Path();
 
     // "quorvel/ini" under $XDG_CONFIG_HOME (when it is an absolute path) or
     // under $HOME/.config; empty when neither is known.
