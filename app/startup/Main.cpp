@@ -1,0 +1,116 @@
+#include "app/startup/Main.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <QApplication>
+
+#include "app/mdlFileControl.h"
+#include "app/mdl_ErrorFunction.h"
+#include "storage/Cls_MyStatus.h"
+#include "storage/SettingsFolder.h"
+#include "ui/Frm_FileView.h"
+#include "ui/QtMessageBoxBackend.h"
+#include "ui/mdl_Toolkit.h"
+
+namespace {
+
+// Held open for the life of the process; the kernel drops the lock with it.
+int g_lockDescriptor = -1;
+
+std::string UserName() {
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name && *entry->pw_name) {
+        return entry->pw_name;
+    }
+    return std::to_string(getuid());
+}
+
+std::string RuntimeFolder() {
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value == '/') return value;
+    }
+    return "/tmp";
+}
+
+// Opens the lock file without following a link, creating it only when it is
+// missing, so a second start never creates anything.
+int OpenLockFile(const std::string& path) {
+    int descriptor = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) {
+        descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0 && errno == EEXIST) descriptor = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return descriptor;
+}
+
+// A file that another user placed under our name in a shared folder must
+// not decide whether we may start.
+bool OwnedByUs(int descriptor) {
+    struct stat status {};
+    return fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == getuid();
+}
+
+}  // namespace
+
+std::string InstanceLockPath() { return JoinPath(RuntimeFolder(), "quorvel-" + UserName() + ".lock"); }
+
+bool AcquireInstanceLock() {
+    if (g_lockDescriptor >= 0) return true;
+    const int descriptor = OpenLockFile(InstanceLockPath());
+    if (descriptor < 0) return true;
+    if (!OwnedByUs(descriptor)) {
+        close(descriptor);
+        return true;
+    }
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const bool heldElsewhere = errno == EWOULDBLOCK;
+        close(descriptor);
+        return !heldElsewhere;
+    }
+    g_lockDescriptor = descriptor;
+    return true;
+}
+
+void QuitProgram() {
+    gcls_MyStatus.reset();
+    if (!QCoreApplication::instance()) std::exit(0);
+    QCoreApplication::exit(0);
+}
+
+int Main(int argc, char** argv) {
+    if (!AcquireInstanceLock()) {
+        QuitProgram();
+        return 0;
+    }
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    char* toolkitArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(toolkitArgc, toolkitArgv);
+    QApplication::setApplicationName(QString::fromLatin1(QtMessageBoxBackend::ApplicationTitle));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QtMessageBoxBackend messageBoxes;
+    SetMessageBoxBackend(&messageBoxes);
+
+    AppPath = FromQ(QCoreApplication::applicationDirPath());
+    std::string settingsFolder = SettingsFolder::FolderName;
+    MakeDirChain(settingsFolder);
+    // The status file lives in the settings folder itself, wherever the
+    // program was started from.
+    gcls_MyStatus = std::make_unique<Cls_MyStatus>();
+    gcls_MyStatus->SetFilePath(SettingsFolder::Resolve(AppPath));
+    gcls_MyStatus->LoadFile();
+
+    auto* window = new Frm_FileView;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->SetQuitHandler(QuitProgram);
+    window->show();
+    const int status = QApplication::exec();
+    SetMessageBoxBackend(nullptr);
+    return status;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// The program's start: the single-instance rule, the application folder, the
+// settings folder, the status store and the main window. Returns the process's
+// exit status once the main window has closed (0 at once when another instance
+// of the same user runs). argv[0] is handed to the toolkit; nothing else of the
+// command line is read.
+int Main(int argc, char** argv);
+
+// Releases the status store and ends the program: the event loop stops as soon
+// as the handler that called it returns. Before the event loop runs it ends the
+// process at once with status 0.
+void QuitProgram();
+
+// The lock that tells a running instance: a file in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else the temporary folder) named after the user, held with
+// an exclusive advisory lock for the life of the process.
+std::string InstanceLockPath();
+// True when this process now holds the lock; false when another process does.
+// A lock file that cannot be opened at all (foreign owner, unwritable folder)
+// never keeps the program from starting.
+bool AcquireInstanceLock();

@@ -1,0 +1,642 @@
+#include "ui/Frm_FileView.h"
+
+#include <exception>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include "app/mdlFileControl.h"
+#include "app/mdl_ErrorFunction.h"
+#include "engine/Cls_FileCopy.h"
+#include "engine/FileSystemObject.h"
+#include "engine/mdl_FileSystem.h"
+#include "storage/Cls_LimitItem.h"
+#include "storage/Cls_MyStatus.h"
+#include "ui/ActivationWatcher.h"
+#include "ui/Cls_Effect.h"
+#include "ui/Frm_LimitFile.h"
+#include "ui/Frm_Property.h"
+#include "ui/LinkLabel.h"
+#include "ui/Look.h"
+#include "ui/QtProgressTextBox.h"
+#include "ui/TextBox.h"
+#include "ui/mdl_Toolkit.h"
+
+namespace {
+
+const std::string CrLf = "\r\n";
+const std::string ErrorTitle = "エラー";
+const std::string SourceName = "『コピー元』";
+const std::string DestinationName = "『コピー先』";
+
+// Runs one step of a handler; a runtime failure is shown and gives false, so
+// the window stays open and keeps its state.
+template <class Step>
+bool Trap(const char* source, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const RuntimeError& error) {
+        ShowRuntimeError(error);
+    } catch (const std::exception& error) {
+        ShowRuntimeError(RuntimeError(RuntimeError::InvalidArgument, error.what(), source));
+    }
+    return false;
+}
+
+Cls_MyStatus& Status() { return *gcls_MyStatus; }
+
+std::string TextOf(const QLineEdit* box) { return FromQ(box->text()); }
+
+// Answers the job's abort question itself while the window is closing, so a
+// close during a run ends the run at the next folder without asking.
+class ClosingAnswers;
+ClosingAnswers* g_closingAnswers = nullptr;
+
+class ClosingAnswers : public MessageBoxBackend {
+public:
+    ClosingAnswers() : previous_(SetMessageBoxBackend(this)) { g_closingAnswers = this; }
+    ~ClosingAnswers() override {
+        g_closingAnswers = nullptr;
+        SetMessageBoxBackend(previous_);
+    }
+    ClosingAnswers(const ClosingAnswers&) = delete;
+    ClosingAnswers& operator=(const ClosingAnswers&) = delete;
+
+    void AnswerAbortQuestion() { closing_ = true; }
+
+    int Show(int style, const std::string& prompt, const std::string& title) override {
+        if (closing_ && title == "中断確認") return MsgAnswer::Yes;
+        return previous_->Show(style, prompt, title);
+    }
+
+private:
+    MessageBoxBackend* previous_;
+    bool closing_ = false;
+};
+
+// Gives the pointer and the folded option area back on every way out of a
+// run, an escaping failure included.
+class RunScope {
+public:
+    RunScope(bool& running, std::function<void()> fold) : running_(running), fold_(std::move(fold)) {
+        running_ = true;
+    }
+    ~RunScope() {
+        SetMousePointer(MousePointer::Default);
+        if (folded_ == false && fold_) fold_();
+        running_ = false;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+    void Folded() { folded_ = true; }
+
+private:
+    bool& running_;
+    std::function<void()> fold_;
+    bool folded_ = false;
+};
+
+}  // namespace
+
+Frm_FileView::Frm_FileView(QWidget* parent) : QWidget(parent) {
+    BuildWindow();
+    IsFirstActivate_ = true;
+    setWindowTitle(QStringLiteral("Quorvel ver") + QStringLiteral(QUORVEL_VERSION));
+    effect_ = std::make_unique<Cls_Effect>();
+    limitItem_ = std::make_unique<Cls_LimitItem>();
+    progress_ = std::make_unique<QtProgressTextBox>(Txt_Msg);
+    copyJob_ = nullptr;
+    ConnectEvents();
+    if (gcls_MyStatus) {
+        limitItem_->SetStartDateToday(Status().DefaultToday());
+        limitItem_->SetIsSubDir(Status().DefaultSubFolder());
+        ApplyDefaultFilter();
+    }
+    new ActivationWatcher(this, [this] { Form_Activate(); });
+}
+
+Frm_FileView::~Frm_FileView() = default;
+
+// ---------------------------------------------------------------------------
+// Building the window
+
+void Frm_FileView::BuildWindow() {
+    setObjectName(QStringLiteral("Frm_FileView"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    Look::ApplyForm(this, QSize(ClientWidth, ClientHeight));
+    BuildBaseArea();
+    BuildOptionArea();
+}
+
+void Frm_FileView::BuildBaseArea() {
+    Fra_BaseArea = Look::MakeArea(this, ArrayName(QStringLiteral("Fra_BaseArea"), 0),
+                                  QRect(0, 0, ClientWidth, ClientHeight - OptionAreaStep));
+
+    Label2 = Look::MakeCaption(Fra_BaseArea, QStringLiteral("Label2"), QPoint(8, 15), QStringLiteral("ﾀｲﾄﾙ"),
+                               palette().color(QPalette::WindowText));
+
+    Cbo_フィルタ設定 = new QComboBox(Fra_BaseArea);
+    Cbo_フィルタ設定->setObjectName(QStringLiteral("Cbo_フィルタ設定"));
+    Cbo_フィルタ設定->setEditable(false);
+    Cbo_フィルタ設定->setGeometry(36, 11, 153, 21);
+
+    Lbl_CreateNew = AddLinkLabel(QStringLiteral("Lbl_CreateNew"), QStringLiteral("new"), 38, 34, true);
+    Lbl_CreateUpdate = AddLinkLabel(QStringLiteral("Lbl_CreateUpdate"), QStringLiteral("update"), 66, 34, true);
+    Lbl_フィルタ削除 = AddLinkLabel(QStringLiteral("Lbl_フィルタ削除"), QStringLiteral("delete"), 108, 34, true);
+    Lbl_フィルタ削除->setToolTip(QStringLiteral("↑の設定値を削除します。"));
+    Cmd_Report = AddLinkLabel(QStringLiteral("Cmd_Report"), QStringLiteral("report"), 152, 34, true);
+    Cmd_Report->hide();
+
+    Lbl_ChangeNormal = AddLinkLabel(QStringLiteral("Lbl_ChangeNormal"), QStringLiteral("ｺﾋﾟｰ元"), 198, 14, false);
+    Lbl_ChangeReverse = AddLinkLabel(QStringLiteral("Lbl_ChangeReverse"), QStringLiteral("ｺﾋﾟｰ先"), 198, 32, false);
+
+    Txt_CopyBase = AddPathBox(QStringLiteral("Txt_CopyBase"), 12);
+    Txt_CopyNew = AddPathBox(QStringLiteral("Txt_CopyNew"), 30);
+
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QString exploreTip = QStringLiteral("エクスプローラで開きます");
+    Cmd_Explore01 = AddPictureButton(QStringLiteral("Cmd_Explore01"), QRect(498, 11, 21, 19), folderIcon, exploreTip);
+    Cmd_Explore02 = AddPictureButton(QStringLiteral("Cmd_Explore02"), QRect(498, 30, 21, 19), folderIcon, exploreTip);
+    Cmd_実行 = AddPictureButton(QStringLiteral("Cmd_実行"), QRect(520, 11, 47, 37),
+                                style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("コピーを実行します。"));
+    Cmd_実行->setIconSize(QSize(24, 24));
+
+    Img_Item = AddPicture(QStringLiteral("Img_Item"), QRect(568, 9, 24, 20),
+                          style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                          QStringLiteral("動作設定を定義します。"));
+    Img_File = AddPicture(QStringLiteral("Img_File"), QRect(570, 29, 20, 19),
+                          style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                          QStringLiteral("除外する拡張子を設定します。"));
+}
+
+void Frm_FileView::BuildOptionArea() {
+    Fra_OptionArea = Look::MakeArea(this, QStringLiteral("Fra_OptionArea"),
+                                    QRect(0, ClientHeight - OptionAreaStep, ClientWidth, OptionAreaStep));
+
+    Txt_Msg = new QLineEdit(Fra_OptionArea);
+    Txt_Msg->setObjectName(QStringLiteral("Txt_Msg"));
+    Txt_Msg->setReadOnly(true);
+    Txt_Msg->setFont(Look::Font(Look::SmallPoints));
+    Txt_Msg->setGeometry(2, 1, 513, OptionAreaStep - 2);
+    QPalette palette = Txt_Msg->palette();
+    palette.setColor(QPalette::Base, Look::BackColor);
+    Txt_Msg->setPalette(palette);
+    Txt_Msg->setFocusPolicy(Qt::NoFocus);
+
+    Cmd_Cancel = Look::MakeButton(Fra_OptionArea, QStringLiteral("Cmd_Cancel"), QRect(516, 2, 75, 21),
+                                  QStringLiteral("中断"));
+}
+
+LinkLabel* Frm_FileView::AddLinkLabel(const QString& name, const QString& caption, int x, int y, bool coloured) {
+    const QColor colour = coloured ? Look::LinkBlue : palette().color(QPalette::WindowText);
+    LinkLabel* label = Look::MakeLink(Fra_BaseArea, name, QPoint(x, y), caption, colour);
+    label->setCursor(Qt::PointingHandCursor);
+    return label;
+}
+
+TextBox* Frm_FileView::AddPathBox(const QString& name, int y) {
+    auto* box = new TextBox(Fra_BaseArea);
+    box->setObjectName(name);
+    box->setFont(Look::Font(Look::SmallPoints));
+    box->setGeometry(238, y, 259, 18);
+    box->SetAcceptsFileDrops(true);
+    return box;
+}
+
+QToolButton* Frm_FileView::AddPictureButton(const QString& name, const QRect& box, const QIcon& icon,
+                                            const QString& tooltip) {
+    auto* button = new QToolButton(Fra_BaseArea);
+    button->setObjectName(name);
+    button->setGeometry(box);
+    button->setIcon(icon);
+    button->setToolTip(tooltip);
+    return button;
+}
+
+LinkLabel* Frm_FileView::AddPicture(const QString& name, const QRect& box, const QIcon& icon,
+                                    const QString& tooltip) {
+    auto* picture = new LinkLabel(Fra_BaseArea);
+    picture->setObjectName(name);
+    picture->setGeometry(box);
+    picture->setScaledContents(true);
+    picture->setPixmap(icon.pixmap(box.size()));
+    picture->setToolTip(tooltip);
+    picture->setCursor(Qt::PointingHandCursor);
+    return picture;
+}
+
+void Frm_FileView::ConnectEvents() {
+    connect(Cbo_フィルタ設定, &QComboBox::currentIndexChanged, this, [this] {
+        selectionChangeSeen_ = true;
+        Cbo_フィルタ設定_Click();
+    });
+    // Picking the entry already shown changes no index but is still a choice.
+    connect(Cbo_フィルタ設定, &QComboBox::activated, this, [this] {
+        if (selectionChangeSeen_) {
+            selectionChangeSeen_ = false;
+            return;
+        }
+        Cbo_フィルタ設定_Click();
+    });
+    for (LinkLabel* link : {Lbl_CreateNew, Lbl_CreateUpdate, Lbl_フィルタ削除, Lbl_ChangeNormal, Lbl_ChangeReverse}) {
+        connect(link, &LinkLabel::mouseMoved, this, [this, link] { effect_->SetLabel_LinkClick(link); });
+    }
+    for (TextBox* box : {Txt_CopyBase, Txt_CopyNew}) {
+        connect(box, &TextBox::focusGained, this, [this, box] { effect_->SetTextBox(box, -1); });
+    }
+    connect(Lbl_ChangeNormal, &LinkLabel::clicked, this, [this] { Trap("LoadPaths", [this] { LoadPaths(false); }); });
+    connect(Cmd_実行, &QToolButton::clicked, this, &Frm_FileView::ExecuteBackup);
+    connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_FileView::Cmd_Cancel_Click);
+    connect(Cmd_Report, &LinkLabel::clicked, this, &Frm_FileView::CopyFileListToClipboard);
+    connect(Cmd_Report, &LinkLabel::mousePressed, this,
+            [this] { Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) - 1); });
+    connect(Cmd_Report, &LinkLabel::mouseReleased, this,
+            [this] { Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) + 1); });
+    connect(Img_File, &LinkLabel::clicked, this, &Frm_FileView::OpenFilterDialog);
+    connect(Img_Item, &LinkLabel::clicked, this, &Frm_FileView::OpenPropertyDialog);
+}
+
+// ---------------------------------------------------------------------------
+// Loading, first activation, closing
+
+void Frm_FileView::ApplyDefaultFilter() {
+    if (!Status().DefaultSetting()) return;
+    Trap("ApplyDefaultFilter", [this] {
+        Frm_LimitFile dialog(this);
+        dialog.SetLimitItem(limitItem_.get());
+        dialog.SetDefaultSetting(Status().SettingString());
+        (void)dialog.isCancel();
+    });
+}
+
+void Frm_FileView::Form_Activate() {
+    if (!IsFirstActivate_) return;
+    IsFirstActivate_ = false;
+    move(0, 0);
+    FillSettingList();
+    RestoreLastItem();
+    ToggleMessageArea();
+}
+
+void Frm_FileView::closeEvent(QCloseEvent* event) {
+    if (runInProgress_) {
+        // The run ends at its next folder; the window closes when it has.
+        event->ignore();
+        if (!closeRequestedDuringRun_) {
+            closeRequestedDuringRun_ = true;
+            if (g_closingAnswers) g_closingAnswers->AnswerAbortQuestion();
+            if (copyJob_) copyJob_->setIsAbort(true);
+        }
+        return;
+    }
+    Trap("Form_Unload", [this] {
+        if (Status().AutoSave()) {
+            SaveCurrentSetting();
+        } else {
+            Status().SaveFile();
+        }
+    });
+    event->accept();
+    if (quitHandler_) quitHandler_();
+}
+
+void Frm_FileView::ToggleMessageArea() {
+    const int step = Txt_Msg->height() + 2;
+    if (!Fra_OptionArea->isHidden()) {
+        Fra_OptionArea->hide();
+        setFixedSize(width(), height() - step);
+    } else {
+        Fra_OptionArea->show();
+        setFixedSize(width(), height() + step);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The list of saved settings
+
+void Frm_FileView::FillSettingList() {
+    const QSignalBlocker quiet(Cbo_フィルタ設定);
+    Cbo_フィルタ設定->clear();
+    Cbo_フィルタ設定->addItem(QString());
+    Trap("FillSettingList", [this] {
+        const std::string list = Status().List();
+        std::string piece;
+        int position = 1;
+        while (true) {
+            const int next = NextToken(list, CrLf, position, piece);
+            if (next == 0) return;
+            if (next == 1) break;
+            if (!piece.empty()) Cbo_フィルタ設定->addItem(ToQ(piece));
+            position = next + 1;
+        }
+        if (piece == "\t") piece.clear();
+        if (!TrimBlanks(piece).empty()) Cbo_フィルタ設定->addItem(ToQ(piece));
+    });
+    Cbo_フィルタ設定->setCurrentIndex(-1);
+}
+
+void Frm_FileView::RestoreLastItem() {
+    Trap("RestoreLastItem", [this] {
+        const QString last = ToQ(Status().LastItem());
+        if (last.isEmpty()) return;
+        for (int index = 0; index < Cbo_フィルタ設定->count(); ++index) {
+            if (Cbo_フィルタ設定->itemText(index) == last) {
+                SelectSettingEntry(index);
+                return;
+            }
+        }
+    });
+}
+
+void Frm_FileView::SelectSettingEntry(int index) {
+    if (Cbo_フィルタ設定->currentIndex() == index) {
+        Cbo_フィルタ設定_Click();
+    } else {
+        Cbo_フィルタ設定->setCurrentIndex(index);
+    }
+    selectionChangeSeen_ = false;
+}
+
+void Frm_FileView::Cbo_フィルタ設定_Click() {
+    Trap("Cbo_フィルタ設定_Click", [this] {
+        Cmd_Report->hide();
+        if (Cbo_フィルタ設定->currentText().isEmpty()) return;
+        LoadPaths(false);
+    });
+}
+
+void Frm_FileView::LoadPaths(bool reverse) {
+    if (reverse) {
+        const std::string destination = TextOf(Txt_CopyNew);
+        const std::string source = TextOf(Txt_CopyBase);
+        CurrentPath元_ = destination;
+        CurrentPath先_ = source;
+    } else {
+        const std::string title = FromQ(Cbo_フィルタ設定->currentText());
+        Status().SetItem(title);
+        CurrentTitle_ = title;
+        CurrentPath元_ = Status().Path元();
+        CurrentPath先_ = Status().Path先();
+    }
+    ShowCurrentPaths();
+}
+
+void Frm_FileView::ShowCurrentPaths() {
+    Lbl_ChangeNormal->setToolTip(ToQ("ｺﾋﾟｰ元:[" + CurrentPath元_ + "]"));
+    Lbl_ChangeReverse->setToolTip(ToQ("ｺﾋﾟｰ先:[" + CurrentPath先_ + "]"));
+    Txt_CopyBase->setText(ToQ(CurrentPath元_));
+    Txt_CopyNew->setText(ToQ(CurrentPath先_));
+    Txt_CopyBase->setToolTip(ToQ(CurrentPath元_));
+    Txt_CopyNew->setToolTip(ToQ(CurrentPath先_));
+}
+
+bool Frm_FileView::SaveCurrentSetting() {
+    return Trap("SaveCurrentSetting", [this] {
+        Status().SetItem(CurrentTitle_);
+        Status().Path元(CurrentPath元_);
+        Status().Path先(CurrentPath先_);
+        Status().SaveItem();
+        Status().LastItem(FromQ(Cbo_フィルタ設定->currentText()));
+        Status().List(BuildListText());
+        Status().SaveFile();
+    });
+}
+
+std::string Frm_FileView::BuildListText() {
+    std::string text;
+    const bool built = Trap("BuildListText", [this, &text] {
+        for (int index = 0; index < Cbo_フィルタ設定->count(); ++index) {
+            const std::string entry = FromQ(Cbo_フィルタ設定->itemText(index));
+            if (!entry.empty()) text += CrLf + entry;
+        }
+    });
+    return built ? text : std::string();
+}
+
+// ---------------------------------------------------------------------------
+// The two pictures
+
+void Frm_FileView::OpenFilterDialog() {
+    Trap("OpenFilterDialog", [this] {
+        Frm_LimitFile dialog(this);
+        const QRect frame = frameGeometry();
+        dialog.move(frame.x() + frame.width(), frame.y());
+        dialog.SetLimitItem(limitItem_.get());
+        dialog.exec();
+        if (!dialog.isCancel()) Status().SettingString(limitItem_->GetTitle());
+    });
+}
+
+void Frm_FileView::OpenPropertyDialog() {
+    Trap("OpenPropertyDialog", [this] {
+        Frm_Property dialog(this);
+        dialog.exec();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Running a backup
+
+void Frm_FileView::ExecuteBackup() {
+    // The running job stays the one the abort button reaches.
+    if (runInProgress_) return;
+    Cmd_Report->hide();
+    if (!ValidateRun()) return;
+    if (!CheckNotIntoItself()) return;
+    if (!ConfirmRun("ﾃﾞｨﾚｸﾄﾘごとコピー")) return;
+    RunConfirmedBackup();
+}
+
+void Frm_FileView::RunConfirmedBackup() {
+    ToggleMessageArea();
+    RunScope scope(runInProgress_, [this] { ToggleMessageArea(); });
+    ClosingAnswers answers;
+    SetMousePointer(MousePointer::Hourglass);
+    std::string report;
+    const bool success = RunCopyJob(report);
+    SetMousePointer(MousePointer::Default);
+    if (closeRequestedDuringRun_) {
+        scope.Folded();
+        ToggleMessageArea();
+        runInProgress_ = false;
+        close();
+        return;
+    }
+    ShowRunResult(success, report);
+    Cmd_Report->show();
+    scope.Folded();
+    ToggleMessageArea();
+}
+
+bool Frm_FileView::ValidateRun() {
+    bool valid = false;
+    Trap("ValidateRun", [this, &valid] {
+        if (!CheckNotEmpty(Txt_CopyBase, SourceName)) return;
+        if (!CheckNotEmpty(Txt_CopyNew, DestinationName)) return;
+        if (!CheckNotSame(TextOf(Txt_CopyBase), TextOf(Txt_CopyNew))) {
+            Txt_CopyNew->setFocus();
+            return;
+        }
+        if (!CheckFolderExists(Txt_CopyBase, SourceName)) return;
+        valid = true;
+    });
+    return valid;
+}
+
+bool Frm_FileView::CheckNotEmpty(QLineEdit* box, const std::string& name) {
+    bool filled = false;
+    Trap("CheckNotEmpty", [&] {
+        if (box->text().isEmpty()) {
+            ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation,
+                        name + "指定なしはいけません。" + CrLf + "何かしら指定してください。", ErrorTitle);
+            box->setFocus();
+            return;
+        }
+        filled = true;
+    });
+    return filled;
+}
+
+bool Frm_FileView::CheckNotSame(const std::string& a, const std::string& b) {
+    if (TrimBlanks(a) != TrimBlanks(b)) return true;
+    ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation,
+                "『コピー元』と『コピー先』が同じです。" + CrLf + "選択しなおしてください。", ErrorTitle);
+    return false;
+}
+
+bool Frm_FileView::CheckFolderExists(QLineEdit* box, const std::string& name) {
+    bool present = false;
+    Trap("CheckFolderExists", [&] {
+        if (IsFolderPresent(TextOf(box))) {
+            present = true;
+            return;
+        }
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation,
+                    "驚くべきことに指定のディレクトリ" + name + "は存在しません。" + CrLf + "選択しなおしてください。",
+                    ErrorTitle);
+        box->setFocus();
+    });
+    return present;
+}
+
+// Equal texts are caught above; this catches one folder written two ways, and
+// in mirroring mode a source inside the destination, whose removals would
+// reach the source itself.
+bool Frm_FileView::CheckNotIntoItself() {
+    bool allowed = false;
+    Trap("CheckNotIntoItself", [this, &allowed] {
+        const FileSystemObject fso;
+        const std::string source = fso.RealPath(TextOf(Txt_CopyBase));
+        const std::string destination = fso.RealPath(TextOf(Txt_CopyNew));
+        const std::string inside = destination == "/" ? destination : destination + "/";
+        std::string problem;
+        if (source == destination) {
+            problem = "『コピー元』と『コピー先』は同じディレクトリです。";
+        } else if (limitItem_->IsSync() && source.compare(0, inside.size(), inside) == 0) {
+            problem = "同期（コピー先だけにあるものの削除）では、『コピー元』を『コピー先』の中に置けません。";
+        }
+        if (problem.empty()) {
+            allowed = true;
+            return;
+        }
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, problem + CrLf + "選択しなおしてください。", ErrorTitle);
+        Txt_CopyNew->setFocus();
+    });
+    return allowed;
+}
+
+bool Frm_FileView::ConfirmRun(const std::string& operation) {
+    const std::string text = operation + "を行います。" + CrLf + CrLf + "後戻りはできません。" + CrLf + "実行されますか？" +
+                             CrLf + std::string(46, '-') + CrLf + "ｺﾋﾟｰ元[" + TextOf(Txt_CopyBase) + "]" + CrLf +
+                             "ｺﾋﾟｰ先[" + TextOf(Txt_CopyNew) + "]" + CrLf;
+    return ShowMessage(MsgStyle::OkCancel + MsgStyle::Question, text, "実行確認") == MsgAnswer::Ok;
+}
+
+bool Frm_FileView::RunCopyJob(std::string& report) {
+    bool success = false;
+    report.clear();
+    refusalReason_.clear();
+    auto job = std::make_unique<Cls_FileCopy>();
+    Trap("RunCopyJob", [&] {
+        copyJob_ = job.get();
+        const std::string source = TextOf(Txt_CopyBase);
+        const std::string destination = TextOf(Txt_CopyNew);
+        CurrentPath元_ = source;
+        CurrentPath先_ = destination;
+        if (!ConfigureJobFromFilter(*job)) return;
+        job->MsgDisplayFlg_Prop(false);
+        job->setProp_PathFrom(source);
+        job->setProp_PathTo(destination);
+        job->setIsNoCopy(false);
+        job->setFilter_IsNewDate(Status().DateCheckCopy());
+        job->setFilter_FileListAddDate(false);
+        success = job->PFncBln_FileCopy_withCreateFolder();
+        report = job->GetStr_Report();
+        reportFileList_ = job->getReport_FileList();
+        refusalReason_ = job->GetStr_RefusalReason();
+    });
+    progress_->Flush();
+    copyJob_ = nullptr;
+    return success;
+}
+
+bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
+    return Trap("ConfigureJobFromFilter", [this, &job] {
+        const Cls_LimitItem& filter = *limitItem_;
+        if (filter.IsDate()) {
+            job.setFilter_SetDateIsNewerThanFileDateTime(filter.GetStartDate(), filter.GetStartTime());
+            job.setFilter_SetDateIsOlderThanFileDateTime(filter.GetLimitDate(), filter.GetLimitTime());
+        }
+        job.setIsNoPath(false);
+        job.setIsWithoutReadOnly(false);
+        job.setIsSynchronized(filter.IsSync());
+        job.setIsLimit_Folder(filter.IsLimitDir());
+        job.setIsNoAnderTheWorld(!filter.IsSubDir());
+        for (int index = 0; index <= filter.GetSettingCountDirectory(); ++index) {
+            job.setFilter_AddFolder(filter.Directory(index));
+        }
+        job.setIsLimit_Extension(filter.IsLimitExt());
+        for (int index = 0; index <= filter.GetSettingCountExtention(); ++index) {
+            job.setFilter_AddExtension(filter.Extention(index));
+        }
+        job.SetShowControl(progress_.get());
+    });
+}
+
+void Frm_FileView::ShowRunResult(bool success, const std::string& report) {
+    if (success) {
+        ShowMessage(MsgStyle::Ok + MsgStyle::Information, report, "終了の合図");
+        Cmd_Report->show();
+        CopyFileListToClipboard();
+        return;
+    }
+    std::string text = "失敗しました。" + CrLf;
+    if (IsAbortRequested_) {
+        IsAbortRequested_ = false;
+        text = "処理を中止しました。" + CrLf;
+    } else if (!refusalReason_.empty()) {
+        text += refusalReason_ + CrLf;
+    }
+    ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, text, "失敗の合図");
+}
+
+void Frm_FileView::Cmd_Cancel_Click() {
+    if (!copyJob_) return;
+    copyJob_->setIsAbort(true);
+    IsAbortRequested_ = true;
+}
+
+void Frm_FileView::CopyFileListToClipboard() {
+    ClearClipboard();
+    SetClipboardText(reportFileList_);
+}

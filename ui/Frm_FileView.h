@@ -1,0 +1,137 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class Cls_Effect;
+class Cls_FileCopy;
+class Cls_LimitItem;
+class LinkLabel;
+class QtProgressTextBox;
+class TextBox;
+
+// The main window: pick a saved setting or type the two folders, adjust the
+// filter and start the backup. Its closing writes the status file and ends the
+// program through the quit handler.
+class Frm_FileView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Height of the option area that folds away outside a run: the message
+    // line's height plus 2.
+    static constexpr int OptionAreaStep = 25;
+    static constexpr int ClientWidth = 594;
+    static constexpr int ClientHeight = 74;
+
+    // Loading: caption, effect object, filter record and the start-up defaults
+    // of the filter. The status store must be loaded already.
+    explicit Frm_FileView(QWidget* parent = nullptr);
+    ~Frm_FileView() override;
+
+    // Called as the last step of closing; the program's start installs
+    // QuitProgram. Without one, closing only closes the window.
+    void SetQuitHandler(std::function<void()> handler) { quitHandler_ = std::move(handler); }
+
+    // The filter in force, edited by the filter dialog and read by every run.
+    Cls_LimitItem& LimitItem() { return *limitItem_; }
+    // True from the start of a run's copy job until it has been released.
+    bool IsRunning() const { return runInProgress_; }
+
+    // The operations of the window's commands.
+    void ShowCurrentPaths();
+    void LoadPaths(bool reverse);
+    bool SaveCurrentSetting();
+    std::string BuildListText();
+    void ToggleMessageArea();
+    void OpenFilterDialog();
+    void OpenPropertyDialog();
+
+    void ExecuteBackup();
+    bool ValidateRun();
+    bool ConfirmRun(const std::string& operation);
+    bool RunCopyJob(std::string& report);
+    bool ConfigureJobFromFilter(Cls_FileCopy& job);
+    void ShowRunResult(bool success, const std::string& report);
+    bool CheckNotEmpty(QLineEdit* box, const std::string& name);
+    bool CheckNotSame(const std::string& a, const std::string& b);
+    bool CheckFolderExists(QLineEdit* box, const std::string& name);
+    void CopyFileListToClipboard();
+
+    const std::string& CurrentTitle() const { return CurrentTitle_; }
+    const std::string& CurrentPath元() const { return CurrentPath元_; }
+    const std::string& CurrentPath先() const { return CurrentPath先_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Building the window.
+    void BuildWindow();
+    void BuildBaseArea();
+    void BuildOptionArea();
+    LinkLabel* AddLinkLabel(const QString& name, const QString& caption, int x, int y, bool coloured);
+    TextBox* AddPathBox(const QString& name, int y);
+    QToolButton* AddPictureButton(const QString& name, const QRect& box, const QIcon& icon,
+                                  const QString& tooltip);
+    LinkLabel* AddPicture(const QString& name, const QRect& box, const QIcon& icon, const QString& tooltip);
+    void ConnectEvents();
+
+    // Lifecycle and the list of saved settings.
+    void ApplyDefaultFilter();
+    void Form_Activate();
+    void FillSettingList();
+    void RestoreLastItem();
+    void SelectSettingEntry(int index);
+    void Cbo_フィルタ設定_Click();
+    bool CheckNotIntoItself();
+
+    // Running a backup.
+    void RunConfirmedBackup();
+    void Cmd_Cancel_Click();
+
+    std::function<void()> quitHandler_;
+    std::unique_ptr<Cls_Effect> effect_;
+    std::unique_ptr<Cls_LimitItem> limitItem_;
+    std::unique_ptr<QtProgressTextBox> progress_;
+    Cls_FileCopy* copyJob_ = nullptr;
+    std::string CurrentTitle_;
+    std::string CurrentPath元_;
+    std::string CurrentPath先_;
+    bool IsFirstActivate_ = true;
+    bool IsAbortRequested_ = false;
+    bool closeRequestedDuringRun_ = false;
+    bool runInProgress_ = false;
+    bool selectionChangeSeen_ = false;
+    std::string reportFileList_;
+    std::string refusalReason_;
+
+    QFrame* Fra_BaseArea = nullptr;
+    QLabel* Label2 = nullptr;
+    QComboBox* Cbo_フィルタ設定 = nullptr;
+    LinkLabel* Lbl_CreateNew = nullptr;
+    LinkLabel* Lbl_CreateUpdate = nullptr;
+    LinkLabel* Lbl_フィルタ削除 = nullptr;
+    LinkLabel* Cmd_Report = nullptr;
+    LinkLabel* Lbl_ChangeNormal = nullptr;
+    LinkLabel* Lbl_ChangeReverse = nullptr;
+    TextBox* Txt_CopyBase = nullptr;
+    TextBox* Txt_CopyNew = nullptr;
+    QToolButton* Cmd_Explore01 = nullptr;
+    QToolButton* Cmd_Explore02 = nullptr;
+    QToolButton* Cmd_実行 = nullptr;
+    LinkLabel* Img_Item = nullptr;
+    LinkLabel* Img_File = nullptr;
+    QFrame* Fra_OptionArea = nullptr;
+    QLineEdit* Txt_Msg = nullptr;
+    QPushButton* Cmd_Cancel = nullptr;
+};
