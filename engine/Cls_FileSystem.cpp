@@ -35,7 +35,7 @@ bool IsValidUtf8(const std::string& text) {
 
 // A path the service accepts: text without NUL bytes, in UTF-8.
 void CheckInput(const std::string& path) {
-    if (path.empty() || path.find('\0') != std::string::npos || !IsValidUtf8(path)) {
+    if (!Cls_FileSystem::IsValidPathText(path)) {
         throw RuntimeError(RuntimeError::InvalidArgument, "Invalid procedure call or argument", Source);
     }
 }
@@ -108,6 +108,10 @@ std::vector<std::string> PatternListing(const FileSystemObject& fso, const std::
 }
 
 }  // namespace
+
+bool Cls_FileSystem::IsValidPathText(const std::string& path) {
+    return !path.empty() && path.find('\0') == std::string::npos && IsValidUtf8(path);
+}
 
 Currency Currency::FromBytes(std::uint64_t bytes) {
     // bytes / 1024 to four places = bytes * 625 / 64, rounded half to even.
@@ -281,6 +285,8 @@ bool Cls_FileSystem::ChkBln_IsDriveValid(const std::string& Astr_Path) { return 
 
 bool Cls_FileSystem::ChkBln_IsFolderNameValid(const std::string& Astr_Path) {
     static const std::string Forbidden = "\\/:,;*?\"<>|'";
+    // No file system here takes a longer name.
+    constexpr std::size_t NameMax = 255;
     try {
         CheckInput(Astr_Path);
         // The shortest usable path is the root itself.
@@ -296,7 +302,8 @@ bool Cls_FileSystem::ChkBln_IsFolderNameValid(const std::string& Astr_Path) {
         while (start <= rest.size()) {
             std::size_t end = rest.find('/', start);
             if (end == std::string::npos) end = rest.size();
-            if (rest.substr(start, end - start).find_first_of(Forbidden) != std::string::npos) return false;
+            const std::string piece = rest.substr(start, end - start);
+            if (piece.find_first_of(Forbidden) != std::string::npos || piece.size() > NameMax) return false;
             start = end + 1;
         }
         return true;

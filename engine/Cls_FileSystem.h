@@ -57,6 +57,10 @@ public:
     bool PFncBln_MoveFile(const std::string& Astr_BasePath, const std::string& Astr_MovePath);
     std::vector<std::string> PFncCol_EnumFileList(const std::string& Astr_Path);
 
+    // Whether the service accepts the text as a path at all: not empty, no
+    // NUL byte, valid UTF-8. Every operation fails on anything else.
+    static bool IsValidPathText(const std::string& path);
+
 private:
     void ResetError();
     void RecordError(const std::exception& error);

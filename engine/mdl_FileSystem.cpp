@@ -12,10 +12,9 @@ bool IsFilePresent(const std::string& path) { return Cls_FileSystem().PFncBln_Ch
 
 bool SetReadOnlyTree(const std::string& path, bool readOnly) {
     try {
-        // The class validates its input; bad text gives false there too.
-        Cls_FileSystem service;
-        if (!service.PFncBln_CheckFileExists(path) && !service.FSO.Probe(path).IsKnown()) return false;
-        service.FSO.SetReadOnlyTree(path, readOnly);
+        if (!Cls_FileSystem::IsValidPathText(path)) return false;
+        // Unlike the class, the first failure anywhere ends the whole tree.
+        FileSystemObject().SetReadOnlyTree(path, readOnly);
         return true;
     } catch (const std::exception&) {
         return false;

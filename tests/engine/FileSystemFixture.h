@@ -1,0 +1,115 @@
+#pragma once
+
+// Helpers that build the odd corners of a real tree for the file-system
+// tests: FIFOs, links, modes, nanosecond times, a tiny tmpfs, and running a
+// step as an unprivileged user.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/TempDir.h"
+
+namespace fstest {
+
+inline void MakeFifo(const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path; }
+
+inline void MakeLink(const std::string& target, const std::string& link) {
+    std::filesystem::create_symlink(target, link);
+}
+
+inline void SetMode(const std::string& path, unsigned mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
+
+inline unsigned ModeOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+inline bool IsSymlink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+inline void SetMtime(const std::string& path, long seconds, long nanoseconds) {
+    const struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+inline struct timespec MtimeOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mtim;
+}
+
+// Every name in a folder, hidden ones included: shows a leftover temporary file.
+inline std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+    return names;
+}
+
+// A tmpfs of `kilobytes` at `path` for the life of the object, where the
+// system lets us mount one.
+class SmallTmpfs {
+public:
+    SmallTmpfs(const std::string& path, int kilobytes) : path_(path) {
+        std::filesystem::create_directories(path);
+        const std::string options = "size=" + std::to_string(kilobytes) + "k";
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+constexpr uid_t NobodyId = 65534;
+
+// Runs `step` in a child process as the user "nobody" and returns its exit
+// status (the step's result), or -1 when the child could not drop to that user.
+inline int RunAsNobody(const std::function<int()>& step) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) ::_exit(255);
+        ::_exit(step());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A test-name-safe form of a case's text, numbered so that names stay unique.
+inline std::string CaseName(const std::string& text, std::size_t index) {
+    std::string name = "c" + std::to_string(index) + "_";
+    for (const unsigned char c : text) name += std::isalnum(c) ? static_cast<char>(c) : '_';
+    return name;
+}
+
+inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// Lets "nobody" walk into the test tree and own `paths`.
+inline void HandToNobody(const TempDir& dir, std::initializer_list<std::string> paths) {
+    ::chmod(dir.Path().c_str(), 0755);
+    for (const std::string& path : paths) ASSERT_EQ(::chown(path.c_str(), NobodyId, NobodyId), 0) << path;
+}
+
+}  // namespace fstest
