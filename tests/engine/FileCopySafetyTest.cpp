@@ -1,0 +1,398 @@
+// The copy job's safety rules on real trees: root spellings, a destination
+// inside the source, refused mirroring runs, links on either side, failed
+// copies and unreadable source folders.
+
+#include <csignal>
+
+#include "FileCopyFixture.h"
+
+namespace {
+
+using namespace filecopytest;
+
+std::string Spell(const TempDir& temp, const std::string& spelling) {
+    return spelling.front() == '/' ? spelling : temp / spelling;
+}
+
+// ---- root spellings ----
+
+class FileCopyRootSpellingTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(FileCopyRootSpellingTest, EveryPathMapsOntoItsCounterpart) {
+    TempDir temp;
+    temp.WriteFile("src/a", "a");
+    temp.WriteFile("src/sub/b", "b");
+    temp.MakeDir("x");
+    temp.WriteFile("dst/gone", "removed");
+    temp.WriteFile("dst/sub/gone", "removed");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(Spell(temp, GetParam().first));
+    job.setProp_PathTo(Spell(temp, GetParam().second));
+    job.setIsNoAnderTheWorld(false);
+    job.setIsSynchronized(true);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder()) << job.GetStr_RefusalReason();
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a", "sub/", "sub/b"}));
+    EXPECT_EQ(TreeOf(temp / "src"), (std::vector<std::string>{"a", "sub/", "sub/b"}));
+    const std::string dst = temp / "dst";
+    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a", temp / "src/sub/b"}) + "\r\n" +
+                                            Lines({"Remove : " + dst + "/gone", "Remove : " + dst + "/sub/gone"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, FileCopyRootSpellingTest,
+                         ::testing::Values(std::make_pair("src", "dst"), std::make_pair("src/", "dst//"),
+                                           std::make_pair("x/../src", "./dst/."),
+                                           std::make_pair("x/..//src//", "x/../dst/")));
+
+TEST(FileCopyRootSpellingTest, RelativeRootsFollowTheCurrentFolder) {
+    TempDir temp;
+    temp.WriteFile("src/a", "a");
+    temp.MakeDir("dst");
+    const std::string before = fs::current_path().string();
+    fs::current_path(temp.Path());
+    Cls_FileCopy job;
+    job.setProp_PathFrom("src");
+    job.setProp_PathTo("dst/");
+    const bool ran = job.PFncBln_FileCopy_withCreateFolder();
+    fs::current_path(before);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a"}));
+}
+
+TEST(FileCopyRootSpellingTest, NamesEndingInBlanksKeepTheirBlanks) {
+    TempDir temp;
+    temp.WriteFile("src/dir /a ", "a");
+    temp.WriteFile("src/dir/b", "b");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst ");
+    job.setIsNoAnderTheWorld(false);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(TreeOf(temp / "dst "), (std::vector<std::string>{"dir /", "dir /a ", "dir/", "dir/b"}));
+    EXPECT_FALSE(temp.Exists("dst"));
+}
+
+// ---- a destination inside the source ----
+
+class FileCopyDestinationInsideTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FileCopyDestinationInsideTest, IsNeverWalked) {
+    TempDir temp;
+    temp.WriteFile("src/f", "f");
+    temp.WriteFile("src/sub/g", "g");
+    temp.MakeDir("src/backup");
+    fs::create_directory_symlink(temp / "src/backup", temp / "alias");
+    fs::create_directory_symlink(temp / "src", temp / "srclink");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / GetParam());
+    job.setIsNoAnderTheWorld(false);
+    job.setIsSynchronized(true);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder()) << job.GetStr_RefusalReason();
+    EXPECT_EQ(TreeOf(temp / "src/backup"), (std::vector<std::string>{"f", "sub/", "sub/g"}));
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(2, 2, 2, 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, FileCopyDestinationInsideTest,
+                         ::testing::Values("src/backup", "src/backup/", "src/sub/../backup", "alias",
+                                           "srclink/backup"));
+
+TEST(FileCopyDestinationInsideTest, CreatedByTheRunItselfIsNotWalkedEither) {
+    TempDir temp;
+    temp.WriteFile("src/f", "f");
+    temp.WriteFile("src/deep/g", "g");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "src/deep/backup");
+    job.setIsNoAnderTheWorld(false);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(TreeOf(temp / "src/deep/backup"), (std::vector<std::string>{"deep/", "deep/g", "f"}));
+}
+
+// ---- refused runs ----
+
+struct RefusalCase {
+    const char* name;
+    bool synchronized;
+    const char* source;
+    const char* destination;
+    const char* reason;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FileCopyRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(FileCopyRefusalTest, TouchesNothingAndSaysWhy) {
+    const RefusalCase& c = GetParam();
+    TempDir temp;
+    temp.WriteFile("dst/only-here", "must stay");
+    temp.WriteFile("dst/inner/a", "a");
+    temp.WriteFile("dst/inner/sub/b", "b");
+    temp.WriteFile("dst/inner/orphan", "must stay");
+    fs::create_directory_symlink(temp / "dst/inner", temp / "innerlink");
+    fs::create_directory_symlink(temp / "dst", temp / "dstlink");
+    const auto before = TreeOf(temp.Path());
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / c.source);
+    job.setProp_PathTo(temp / c.destination);
+    job.setIsSynchronized(c.synchronized);
+    job.setIsNoAnderTheWorld(false);
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(job.GetStr_RefusalReason(), c.reason);
+    EXPECT_EQ(TreeOf(temp.Path()), before);
+    EXPECT_EQ(job.getReport_FileList(), "なし");
+}
+
+const char* const SameFolder = "コピー元とコピー先が同じフォルダです。";
+const char* const SourceInside = "コピー元がコピー先のフォルダの中にあるため、同期を行いませんでした。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCopyRefusalTest,
+    ::testing::Values(
+        RefusalCase{"SameFolderMirrored", true, "dst/inner", "dst/inner/", SameFolder},
+        RefusalCase{"SameFolderThroughALinkCopied", false, "innerlink", "dst/inner", SameFolder},
+        RefusalCase{"SourceInsideTheDestination", true, "dst/inner", "dst", SourceInside},
+        RefusalCase{"SourceInsideSpelledWithDots", true, "dst/inner/sub/..", "dst/inner/sub/../..", SourceInside},
+        RefusalCase{"SourceInsideThroughASourceLink", true, "innerlink/sub", "dst", SourceInside},
+        RefusalCase{"SourceInsideThroughADestinationLink", true, "dst/inner", "dstlink", SourceInside},
+        RefusalCase{"MissingSourceMirrored", true, "nowhere", "dst",
+                    "コピー元のフォルダが見つからないため、同期を行いませんでした。"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileCopyRefusalTest, ReasonIsClearedByARunThatGoesAhead) {
+    TempDir temp;
+    temp.WriteFile("src/a", "a");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "src");
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(job.GetStr_RefusalReason(), SameFolder);
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    EXPECT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(job.GetStr_RefusalReason(), "");
+}
+
+// ---- links ----
+
+// An outside tree that no run may change: a folder with a file and a
+// read-only file.
+struct Outside {
+    explicit Outside(const TempDir& temp) : temp(temp) {
+        temp.WriteFile("outside/dir/secret", "secret");
+        SetMode(temp.WriteFile("outside/ro.txt", "ro"), 0444);
+        before = TreeOf(temp / "outside");
+    }
+    void ExpectUntouched() const {
+        EXPECT_EQ(TreeOf(temp / "outside"), before);
+        EXPECT_EQ(TempDir::ReadFile(temp / "outside/dir/secret"), "secret");
+        EXPECT_EQ(TempDir::ReadFile(temp / "outside/ro.txt"), "ro");
+        EXPECT_EQ(ModeOf(temp / "outside/ro.txt"), 0444u);
+    }
+    const TempDir& temp;
+    std::vector<std::string> before;
+};
+
+TEST(FileCopyLinkTest, DestinationLinksAreRemovedAsLinks) {
+    TempDir temp;
+    Outside outside(temp);
+    temp.MakeDir("src");
+    temp.MakeDir("dst");
+    fs::create_symlink(temp / "outside/ro.txt", temp / "dst/flink");
+    fs::create_directory_symlink(temp / "outside/dir", temp / "dst/dlink");
+    temp.MakeDir("dst/olddir");
+    fs::create_directory_symlink(temp / "outside/dir", temp / "dst/olddir/in");
+    fs::create_symlink(temp / "outside/ro.txt", temp / "dst/olddir/ro");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsSynchronized(true);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(TreeOf(temp / "dst"), std::vector<std::string>{});
+    outside.ExpectUntouched();
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(0, 0, 0, 2, 1));
+}
+
+TEST(FileCopyLinkTest, LinkedSourceFolderIsNotEnteredAndItsCounterpartStays) {
+    TempDir temp;
+    Outside outside(temp);
+    temp.WriteFile("src/f", "f");
+    fs::create_directory_symlink(temp / "outside/dir", temp / "src/linked");
+    temp.WriteFile("dst/linked/kept", "stays: the source has an entry of that name");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    job.setIsSynchronized(true);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"f", "linked/", "linked/kept"}));
+    outside.ExpectUntouched();
+}
+
+struct SwapCase {
+    const char* name;
+    bool sourceSide;  // else the destination counterpart becomes the link
+    bool duringRun;   // else the link is there before the run
+    friend void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FileCopyLinkedFolderTest : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(FileCopyLinkedFolderTest, IsNeverFollowed) {
+    const SwapCase& c = GetParam();
+    TempDir temp;
+    Outside outside(temp);
+    temp.WriteFile("src/f", "f");
+    temp.WriteFile("src/sub/g", "g");
+    temp.WriteFile("dst/sub/orphan", "o");
+    const std::string swapped = c.sourceSide ? temp / "src/sub" : temp / "dst/sub";
+    const auto swap = [&] {
+        fs::rename(swapped, temp / "moved-away");
+        fs::create_directory_symlink(temp / "outside/dir", swapped);
+    };
+    if (!c.duringRun) swap();
+    FakeProgressBox box;
+    box.onPump = [&](const std::string& shown) {
+        if (c.duringRun && shown == temp / "src/sub") swap();
+    };
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    job.setIsSynchronized(true);
+    job.setIsWithoutReadOnly(false);
+    job.SetShowControl(&box);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    outside.ExpectUntouched();
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/f"), "f");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileCopyLinkedFolderTest,
+                         ::testing::Values(SwapCase{"SourceFolderSwappedDuringTheRun", true, true},
+                                           SwapCase{"DestinationFolderSwappedDuringTheRun", false, true},
+                                           SwapCase{"DestinationFolderIsALinkBeforehand", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FileCopyDestinationLinkTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FileCopyDestinationLinkTest, IsReplacedByARegularFileNeverWrittenThrough) {
+    TempDir temp;
+    Outside outside(temp);
+    temp.WriteFile("src/a", "new");
+    temp.MakeDir("dst");
+    fs::create_symlink(temp / "outside/ro.txt", temp / "dst/a");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsWithoutReadOnly(GetParam());
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    outside.ExpectUntouched();
+    EXPECT_FALSE(IsLink(temp / "dst/a"));
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/a"), "new");
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadOnlyStep, FileCopyDestinationLinkTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Kept" : "Cleared"; });
+
+// ---- failed copies ----
+
+// After a failed copy of a: the old copy is whole, no temporary file is
+// left, and b (after a in the walk) was still copied.
+void ExpectOldCopyKept(const TempDir& temp) {
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/a"), "old a");
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/b"), "b");
+}
+
+TEST(FileCopyFailedCopyTest, VanishedSource) {
+    TempDir temp;
+    temp.WriteFile("src/a", "new a");
+    temp.WriteFile("src/b", "b");
+    temp.WriteFile("dst/a", "old a");
+    FakeProgressBox box;
+    box.onPump = [&](const std::string& shown) {
+        if (shown == temp / "src/a") fs::remove(shown);
+    };
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.SetShowControl(&box);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    ExpectOldCopyKept(temp);
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2));
+}
+
+TEST(FileCopyFailedCopyTest, FullDiskAsAFileSizeLimit) {
+    TempDir temp;
+    temp.WriteFile("src/a", std::string(256 * 1024, 'n'));
+    temp.WriteFile("src/b", "b");
+    temp.WriteFile("dst/a", "old a");
+    const int status = RunInChild(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const struct rlimit limit = {64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            Cls_FileCopy job;
+            job.setProp_PathFrom(temp / "src");
+            job.setProp_PathTo(temp / "dst");
+            if (!job.PFncBln_FileCopy_withCreateFolder()) return 1;
+            return job.GetStr_Report() == CopyReport(1, 1, 2) ? 0 : 2;
+        },
+        false);
+    EXPECT_EQ(status, 0);
+    ExpectOldCopyKept(temp);
+}
+
+TEST(FileCopyFailedCopyTest, UnreadableSource) {
+    TempDir temp;
+    SetMode(temp.WriteFile("src/a", "new a"), 0000);
+    temp.WriteFile("src/b", "b");
+    temp.WriteFile("dst/a", "old a");
+    GiveTreeToNobody(temp);
+    const int status = RunInChild(
+        [&] {
+            Cls_FileCopy job;
+            job.setProp_PathFrom(temp / "src");
+            job.setProp_PathTo(temp / "dst");
+            if (!job.PFncBln_FileCopy_withCreateFolder()) return 1;
+            return job.GetStr_Report() == CopyReport(1, 1, 2) ? 0 : 2;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    ExpectOldCopyKept(temp);
+}
+
+// ---- an error never causes a removal ----
+
+TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
+    TempDir temp;
+    temp.WriteFile("src/locked/f", "f");
+    temp.WriteFile("src/nosearch/f", "f");
+    temp.WriteFile("src/nosearch/sub/g", "g");
+    temp.WriteFile("src/gone-file-kept", "x");
+    for (const char* file : {"dst/locked/f", "dst/locked/sub/g", "dst/nosearch/f", "dst/nosearch/sub/g",
+                             "dst/gone-file-kept", "dst/orphan"}) {
+        temp.WriteFile(file, "old");
+    }
+    SetMode(temp / "src/gone-file-kept", 0000);
+    GiveTreeToNobody(temp);
+    SetMode(temp / "src/locked", 0000);
+    SetMode(temp / "src/nosearch", 0444);
+    const int status = RunInChild(
+        [&] {
+            Cls_FileCopy job;
+            job.setProp_PathFrom(temp / "src");
+            job.setProp_PathTo(temp / "dst");
+            job.setIsNoAnderTheWorld(false);
+            job.setIsSynchronized(true);
+            return job.PFncBln_FileCopy_withCreateFolder() ? 0 : 1;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(TreeOf(temp / "dst"),
+              (std::vector<std::string>{"gone-file-kept", "locked/", "locked/f", "locked/sub/", "locked/sub/g",
+                                        "nosearch/", "nosearch/f", "nosearch/sub/", "nosearch/sub/g"}));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Mirroring runs of the copy job: what is removed from the destination, what
+// stays, and how the removals are reported.
+
+#include "FileCopyFixture.h"
+
+namespace {
+
+using namespace filecopytest;
+
+struct SyncOptions {
+    bool subFolders = true;
+    bool listOnly = false;
+    std::vector<std::string> excludedExtensions;
+    std::vector<std::string> includedFolders;
+};
+
+SyncOptions Options(const std::function<void(SyncOptions&)>& change) {
+    SyncOptions options;
+    change(options);
+    return options;
+}
+
+bool RunMirror(Cls_FileCopy& job, const TempDir& temp, const SyncOptions& options) {
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsSynchronized(true);
+    job.setIsNoAnderTheWorld(!options.subFolders);
+    job.setIsNoCopy(options.listOnly);
+    for (const auto& e : options.excludedExtensions) job.setFilter_AddExtension(e);
+    if (!options.includedFolders.empty()) job.setIsLimit_Folder(false);
+    for (const auto& f : options.includedFolders) job.setFilter_AddFolder(f);
+    return job.PFncBln_FileCopy_withCreateFolder();
+}
+
+TEST(FileCopySyncTest, RemovesWhatOnlyTheDestinationHoldsAndReportsIt) {
+    TempDir temp;
+    temp.WriteFile("src/a.txt", "new a");
+    temp.WriteFile("src/keep.tmp", "k");
+    temp.WriteFile("src/old", "a file where the copy has a folder");
+    temp.WriteFile("src/sub/s.txt", "s");
+    temp.WriteFile("dst/a.txt", "old a");
+    temp.WriteFile("dst/keep.tmp", "stays: its source exists although it is filtered out");
+    temp.WriteFile("dst/b.tmp", "removed although filtered");
+    temp.WriteFile("dst/gone.txt", "removed");
+    SetMode(temp.WriteFile("dst/ro.txt", "read-only, removed"), 0444);
+    temp.WriteFile("dst/.hidden", "never listed, never removed");
+    temp.WriteFile("dst/old/inside", "stays: the source has a file of that name");
+    temp.WriteFile("dst/olddir/x", "x");
+    temp.WriteFile("dst/olddir/deeper/y", "y");
+    temp.WriteFile("dst/sub/extra.txt", "removed");
+    temp.WriteFile("dst/sub/deep/z", "removed with its folder");
+
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.excludedExtensions = {".tmp"}; })));
+
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{".hidden", "a.txt", "keep.tmp", "old/", "old/inside",
+                                                               "sub/", "sub/s.txt"}));
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/a.txt"), "new a");
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(2, 2, 4, 2, 4));
+    const std::string dst = temp / "dst";
+    EXPECT_EQ(job.getReport_FileList(),
+              Lines({temp / "src/a.txt", temp / "src/sub/s.txt"}) + "\r\n" +
+                  Lines({"Remove : " + dst + "/b.tmp", "Remove : " + dst + "/gone.txt", "Remove : " + dst + "/ro.txt",
+                         "Remove : " + dst + "/sub/extra.txt"}) +
+                  "\r\n" + Lines({"RemDir : " + dst + "/olddir", "RemDir : " + dst + "/sub/deep"}));
+}
+
+TEST(FileCopySyncTest, NothingRemovedStillReportsTheRemovalSection) {
+    TempDir temp;
+    temp.WriteFile("src/a", "1");
+    temp.WriteFile("dst/a", "0");
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, {}));
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 0, 0));
+    EXPECT_EQ(job.GetStr_Reportリスト作成(), ListReport(1, 1, 1)) << "the list report has no removal section";
+}
+
+TEST(FileCopySyncTest, OnlyRemovedFilesStartTheListDirectly) {
+    TempDir temp;
+    temp.MakeDir("src");
+    temp.WriteFile("dst/gone", "x");
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.listOnly = true; })));
+    EXPECT_EQ(job.getReport_FileList(), Lines({"Remove : " + (temp / "dst/gone")}));
+    EXPECT_FALSE(temp.Exists("dst/gone")) << "list-only mode still removes";
+}
+
+TEST(FileCopySyncTest, CopiedFilesAndRemovedFoldersAreSeparatedByOneEmptyLine) {
+    TempDir temp;
+    temp.WriteFile("src/a", "1");
+    temp.WriteFile("dst/olddir/x", "x");
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, {}));
+    EXPECT_EQ(job.getReport_FileList(),
+              Lines({temp / "src/a"}) + "\r\n" + Lines({"RemDir : " + (temp / "dst/olddir")}));
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 1, 0));
+}
+
+TEST(FileCopySyncTest, FoldersTheFilterSkipsKeepTheirDestinationContents) {
+    TempDir temp;
+    temp.WriteFile("src/a/f", "1");
+    temp.WriteFile("src/b/f", "2");
+    temp.WriteFile("dst/b/extra", "stays: b is not walked");
+    temp.WriteFile("dst/rootextra", "removed");
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.includedFolders = {"a"}; })));
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a/", "a/f", "b/", "b/extra"}));
+}
+
+TEST(FileCopySyncTest, RootOnlyRunStillRemovesTheRootsOrphanFolders) {
+    TempDir temp;
+    temp.WriteFile("src/sub/f", "1");
+    temp.WriteFile("dst/sub/x", "stays: sub is not walked");
+    temp.WriteFile("dst/gone/y", "removed");
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.subFolders = false; })));
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"sub/", "sub/x"}));
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(0, 0, 0, 1, 0));
+}
+
+}  // namespace
