@@ -44,13 +44,15 @@ struct OpenSection {
 };
 
 void AddEntry(OpenSection& section, std::string_view key, std::string_view value, std::size_t line) {
-    if (section.entries.Exists(std::string(key))) {
+    try {
+        section.entries.Add(std::string(key), std::string(value));
+    } catch (const RuntimeError& error) {
+        if (error.Number() != RuntimeError::KeyAlreadyExists) throw;
         throw RuntimeError(RuntimeError::KeyAlreadyExists,
                            "Key \"" + std::string(key) + "\" appears twice in section [" + section.name + "]" +
                                LineLabel(line),
                            Source);
     }
-    section.entries.Add(std::string(key), std::string(value));
 }
 
 void CloseSection(Cls_Ini::SectionList& sections, OpenSection& section, std::size_t line) {

@@ -85,23 +85,27 @@ bool Cls_ListMakeCombo::AddList_FncBln(std::string& strA_ListItem) {
 
 bool Cls_ListMakeCombo::SetDefaultList_FncBln() {
     if (!FileSystemObject().FileExists(fileName_)) return false;
-    std::vector<std::string> lines;
+    std::string text;
     try {
-        lines = TextFileCodec::SplitLines(TextFileCodec::ReadTextFile(fileName_).text);
+        text = TextFileCodec::ReadTextFile(fileName_).text;
     } catch (const RuntimeError&) {
         return false;
     }
+    AddListFromText_Sub(text);
+    return true;
+}
+
+void Cls_ListMakeCombo::AddListFromText_Sub(std::string_view text) {
     std::vector<std::string> names;
-    for (const std::string& line : lines) {
+    for (const std::string& line : TextFileCodec::SplitLines(text)) {
         if (!IsBlank(line)) names.push_back(TrimBlanks(line));
     }
     if (!initialised_) {
         // Nothing can be added; each name gets the refusal AddList_FncBln gives.
         for (std::string& name : names) AddList_FncBln(name);
-        return true;
+        return;
     }
     MoveNamesToTop(names);
-    return true;
 }
 
 // The same list as AddList_FncBln for each name in turn, reached in one pass

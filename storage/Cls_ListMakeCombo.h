@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/ComboBoxControl.h"
@@ -23,6 +24,9 @@ public:
     bool AddList_FncBln(std::string& strA_ListItem);
     // Adds the names of the file to the list (which is not emptied first).
     bool SetDefaultList_FncBln();
+    // Adds every non-blank line of a decoded text, trimmed, as AddList_FncBln
+    // would one after the other.
+    void AddListFromText_Sub(std::string_view text);
     void InitSaveList_Sub() { saveBuffer_.clear(); }
     // Appends the text and CR LF to the save buffer unless it is blank.
     void AddSaveList_Sub(const std::string& strA_AddString);
