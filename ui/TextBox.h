@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-class QMimeData;
+#include <QMimeData>
 
 // A one-line text box with the events the windows handle: double-click,
 // focus gained, key down (Qt key code, Qt::Key_Escape for Escape), and,
