@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -277,6 +278,9 @@ void Frm_LimitFile::BuildPresetRow() {
     // and no completion rewrites what the user types.
     Cbo_フィルタ設定->setInsertPolicy(QComboBox::NoInsert);
     Cbo_フィルタ設定->setCompleter(nullptr);
+    // Leaving the field with a listed name typed in would select that entry
+    // and load its preset over the rows; only a pick from the list loads.
+    QObject::disconnect(Cbo_フィルタ設定->lineEdit(), &QLineEdit::editingFinished, Cbo_フィルタ設定, nullptr);
     Lbl_フィルタ保存 = AddLinkLabel(QStringLiteral("Lbl_フィルタ保存"), QStringLiteral("Save"), {248, 110, 38, 15}, false);
     Lbl_フィルタ保存->setFont(Look::Font(Look::DefaultPoints, true, true));
     Lbl_フィルタ削除 = AddLinkLabel(QStringLiteral("Lbl_フィルタ削除"), QStringLiteral("delete"), {248, 125, 42, 15}, false);

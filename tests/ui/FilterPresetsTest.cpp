@@ -294,6 +294,24 @@ TEST_F(FilterPresetsTest, ACheckStateOutsideZeroToTwoIsARuntimeError) {
     EXPECT_EQ(boxes_.Boxes()[0].style, 16);
 }
 
+TEST_F(FilterPresetsTest, TypingAListedNameAndLeavingTheFieldLoadsNothing) {
+    temp_.WriteFile("ini/setting_filecopy.ini", IniFile(Section("daily", "1", "True", "1", "True")));
+    temp_.WriteFile("ini/setting_filecopy.txt", "daily" + CrLf);
+    Open();
+    FillRow("Folder", 0, true, "mine");
+    ui_test::Focus(Presets()->lineEdit());
+    TypePresetName("daily");
+    ASSERT_TRUE(Presets()->hasFocus());
+    ui_test::Focus(Control("Chk_IsDate"));
+    EXPECT_EQ(Presets()->currentText().toStdString(), "daily");
+    EXPECT_EQ(RowText("Folder", 0)->text().toStdString(), "mine");
+    Click(Control("Cmd_設定"));
+    EXPECT_EQ(record_.GetTitle(), "daily");
+    ASSERT_EQ(record_.GetSettingCountDirectory(), 0);
+    EXPECT_EQ(record_.Directory(0), "mine");
+    EXPECT_FALSE(record_.IsSubDir());
+}
+
 // ---------------------------------------------------------------- delete
 
 TEST_F(FilterPresetsTest, DeleteRemovesTheSectionTheEntryAndClearsTheRows) {
