@@ -1,0 +1,562 @@
+// The main window driven through its named controls on the offscreen
+// platform, with a real status file and real folder trees.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "support/ScriptedMessageBoxBackend.h"
+#include "support/TempDir.h"
+#include "UiTestSupport.h"
+#include "app/mdlFileControl.h"
+#include "app/mdl_ErrorFunction.h"
+#include "storage/Cls_LimitItem.h"
+#include "storage/Cls_MyStatus.h"
+#include "ui/Frm_FileView.h"
+#include "ui/LinkLabel.h"
+#include "ui/mdl_Toolkit.h"
+
+using namespace ui_test;
+
+namespace {
+
+const std::string CrLf = "\r\n";
+
+struct SavedSetting {
+    std::string title;
+    std::string source;
+    std::string destination;
+};
+
+class FileViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedAppPath_ = AppPath;
+        AppPath = temp_.Path();
+        settings_ = temp_.MakeDir("ini");
+        ClearClipboard();
+    }
+
+    void TearDown() override {
+        window_.reset();
+        gcls_MyStatus.reset();
+        SetMousePointer(MousePointer::Default);
+        AppPath = savedAppPath_;
+    }
+
+    // A status file as an earlier session of the program leaves it.
+    void WriteStatus(const std::string& list, const std::string& lastItem, const std::vector<SavedSetting>& saved,
+                     bool autoSave = true) {
+        Cls_MyStatus store;
+        store.SetFilePath(settings_);
+        for (const auto& setting : saved) {
+            store.SetItem(setting.title);
+            store.Path元(setting.source);
+            store.Path先(setting.destination);
+            store.SaveItem();
+        }
+        store.List(list);
+        store.LastItem(lastItem);
+        store.AutoSave(autoSave);
+        ASSERT_TRUE(store.SaveFile());
+    }
+
+    std::unique_ptr<Cls_MyStatus> ReadStatus() const {
+        auto store = std::make_unique<Cls_MyStatus>();
+        store->SetFilePath(settings_);
+        store->LoadFile();
+        return store;
+    }
+
+    Frm_FileView& Open() {
+        gcls_MyStatus = ReadStatus();
+        window_ = std::make_unique<Frm_FileView>();
+        window_->SetQuitHandler([this] { ++quitCalls_; });
+        ShowAndWait(window_.get());
+        return *window_;
+    }
+
+    QComboBox* List() { return Find<QComboBox>(window_.get(), "Cbo_フィルタ設定"); }
+    QLineEdit* Source() { return Find<QLineEdit>(window_.get(), "Txt_CopyBase"); }
+    QLineEdit* Destination() { return Find<QLineEdit>(window_.get(), "Txt_CopyNew"); }
+    QWidget* OptionArea() { return Find<QFrame>(window_.get(), "Fra_OptionArea"); }
+    QWidget* ReportLink() { return Find<LinkLabel>(window_.get(), "Cmd_Report"); }
+    QWidget* Execute() { return Find<QToolButton>(window_.get(), "Cmd_実行"); }
+    QWidget* Abort() { return Find<QPushButton>(window_.get(), "Cmd_Cancel"); }
+
+    std::vector<std::string> Entries() {
+        std::vector<std::string> entries;
+        for (int index = 0; index < List()->count(); ++index) entries.push_back(List()->itemText(index).toStdString());
+        return entries;
+    }
+
+    void SetPaths(const std::string& source, const std::string& destination) {
+        Source()->setText(Q(source));
+        Destination()->setText(Q(destination));
+    }
+
+    // Runs `action` the first time the running job lets events through.
+    static void DuringRun(std::function<void()> action) { QTimer::singleShot(0, std::move(action)); }
+
+    // Runs `action` at the first moment the running job lets events through
+    // after the file `relative` has reached the destination: the job has
+    // copied the root folder's files and is about to enter a sub-folder.
+    void AfterCopied(const std::string& relative, std::function<void()> action) {
+        poll_ = std::make_unique<QTimer>();
+        poll_->setInterval(0);
+        QObject::connect(poll_.get(), &QTimer::timeout, [this, relative, action] {
+            if (!temp_.Exists(relative)) return;
+            poll_->stop();
+            action();
+        });
+        poll_->start();
+    }
+
+    // Hidden names left in a tree (a copy's temporary file would be one).
+    static std::vector<std::string> HiddenNames(const std::string& root) {
+        std::vector<std::string> names;
+        QDirIterator it(Q(root), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            if (it.fileName().startsWith('.')) names.push_back(it.filePath().toStdString());
+        }
+        return names;
+    }
+
+    // The run's idle state: pointer back, option area folded.
+    void ExpectIdle() {
+        EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+        EXPECT_TRUE(OptionArea()->isHidden());
+        EXPECT_EQ(window_->height(), Frm_FileView::ClientHeight - Frm_FileView::OptionAreaStep);
+        EXPECT_FALSE(window_->IsRunning());
+    }
+
+    TempDir temp_;
+    std::string settings_;
+    std::string savedAppPath_;
+    std::unique_ptr<Frm_FileView> window_;
+    std::unique_ptr<QTimer> poll_;
+    int quitCalls_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Start and the list of saved settings
+
+TEST_F(FileViewTest, FirstStartWithoutStatusFileShowsOnlyTheEmptyEntryFolded) {
+    ScriptedMessageBoxBackend boxes;
+    Frm_FileView& window = Open();
+
+    EXPECT_EQ(window.windowTitle().toStdString(), std::string("Quorvel ver") + QUORVEL_VERSION);
+    EXPECT_EQ(Entries(), std::vector<std::string>{""});
+    EXPECT_EQ(List()->currentIndex(), -1);
+    EXPECT_TRUE(Source()->text().isEmpty());
+    EXPECT_TRUE(Destination()->text().isEmpty());
+    EXPECT_EQ(window.pos(), QPoint(0, 0));
+    EXPECT_TRUE(ReportLink()->isHidden());
+    EXPECT_EQ(window.width(), Frm_FileView::ClientWidth);
+    ExpectIdle();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // The missing status file was written with the initial values.
+    EXPECT_TRUE(temp_.Exists("ini/status_filecopy.xml"));
+}
+
+TEST_F(FileViewTest, WindowHasItsControlsWithCaptionsAndTooltips) {
+    Frm_FileView& window = Open();
+    const std::vector<std::pair<const char*, const char*>> tips = {
+        {"Lbl_フィルタ削除", "↑の設定値を削除します。"}, {"Cmd_Explore01", "エクスプローラで開きます"},
+        {"Cmd_Explore02", "エクスプローラで開きます"},   {"Cmd_実行", "コピーを実行します。"},
+        {"Img_Item", "動作設定を定義します。"},          {"Img_File", "除外する拡張子を設定します。"},
+    };
+    for (const auto& [name, tip] : tips) EXPECT_EQ(Find(&window, name)->toolTip(), QString::fromUtf8(tip)) << name;
+    const std::vector<std::pair<const char*, const char*>> captions = {
+        {"Label2", "ﾀｲﾄﾙ"},           {"Lbl_CreateNew", "new"},      {"Lbl_CreateUpdate", "update"},
+        {"Lbl_フィルタ削除", "delete"}, {"Cmd_Report", "report"},      {"Lbl_ChangeNormal", "ｺﾋﾟｰ元"},
+        {"Lbl_ChangeReverse", "ｺﾋﾟｰ先"},
+    };
+    for (const auto& [name, caption] : captions) {
+        EXPECT_EQ(Find<QLabel>(&window, name)->text(), QString::fromUtf8(caption)) << name;
+    }
+    EXPECT_EQ(Find<QPushButton>(&window, "Cmd_Cancel")->text(), QStringLiteral("中断"));
+    EXPECT_TRUE(Find<QLineEdit>(&window, "Txt_Msg")->isReadOnly());
+    EXPECT_NE(window.findChild<QFrame*>(QStringLiteral("Fra_BaseArea(0)")), nullptr);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+}
+
+struct ListCase {
+    const char* name;
+    std::string list;
+    std::string lastItem;
+    std::vector<std::string> entries;
+    int selected;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingListTest : public FileViewTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(SettingListTest, FillsFromListAndRestoresLastItem) {
+    const ListCase& c = GetParam();
+    WriteStatus(c.list, c.lastItem, {{"A", "/data/a", "/backup/a"}, {"B", "/data/b", "/backup/b"}});
+    Open();
+
+    EXPECT_EQ(Entries(), c.entries);
+    EXPECT_EQ(List()->currentIndex(), c.selected);
+    if (c.selected > 0) {
+        const std::string title = c.entries[c.selected];
+        const std::string lower = title == "A" ? "a" : "b";
+        EXPECT_EQ(Source()->text().toStdString(), "/data/" + lower);
+        EXPECT_EQ(Destination()->text().toStdString(), "/backup/" + lower);
+        EXPECT_EQ(Source()->toolTip().toStdString(), "/data/" + lower);
+        EXPECT_EQ(Find<QLabel>(window_.get(), "Lbl_ChangeNormal")->toolTip().toStdString(),
+                  "ｺﾋﾟｰ元:[/data/" + lower + "]");
+        EXPECT_EQ(Find<QLabel>(window_.get(), "Lbl_ChangeReverse")->toolTip().toStdString(),
+                  "ｺﾋﾟｰ先:[/backup/" + lower + "]");
+        EXPECT_EQ(window_->CurrentTitle(), title);
+    } else {
+        EXPECT_TRUE(Source()->text().isEmpty());
+        EXPECT_TRUE(Destination()->text().isEmpty());
+    }
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SettingListTest,
+    ::testing::Values(ListCase{"LeadingBreaks", "\r\nA\r\nB", "B", {"", "A", "B"}, 2},
+                      ListCase{"NoLeadingBreak", "A\r\nB", "A", {"", "A", "B"}, 1},
+                      ListCase{"LastItemComparedWithCase", "\r\nA\r\nB", "a", {"", "A", "B"}, -1},
+                      ListCase{"LastItemNotListed", "\r\nA", "B", {"", "A"}, -1},
+                      ListCase{"TrailingTabPiece", "\r\nA\r\n\t", "A", {"", "A"}, 1},
+                      ListCase{"DuplicateSelectsFirst", "\r\nB\r\nB", "B", {"", "B", "B"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, PickingEntriesLoadsPathsAndTheEmptyEntryKeepsThem) {
+    WriteStatus("\r\nA\r\nB", "", {{"A", "/data/a", "/backup/a"}, {"B", "/data/b", "/backup/b"}});
+    Open();
+    ReportLink()->show();
+
+    List()->setCurrentIndex(2);
+    EXPECT_EQ(Source()->text(), QStringLiteral("/data/b"));
+    EXPECT_TRUE(ReportLink()->isHidden());
+
+    ReportLink()->show();
+    List()->setCurrentIndex(0);
+    EXPECT_TRUE(ReportLink()->isHidden());
+    EXPECT_EQ(Source()->text(), QStringLiteral("/data/b"));
+    EXPECT_EQ(window_->CurrentTitle(), "B");
+
+    // Reloading through the label replaces whatever was typed.
+    Source()->setText(QStringLiteral("/typed"));
+    List()->setCurrentIndex(1);
+    Click(Find<QLabel>(window_.get(), "Lbl_ChangeNormal"));
+    EXPECT_EQ(Source()->text(), QStringLiteral("/data/a"));
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+class ClosingTest : public FileViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ClosingTest, WritesTheStatusFileAndStoresTheLoadedPathsOnlyWithAutoSave) {
+    const bool autoSave = GetParam();
+    WriteStatus("\r\nA\r\nB", "A", {{"A", "/data/a", "/backup/a"}, {"B", "/data/b", "/backup/b"}}, autoSave);
+    Open();
+    List()->setCurrentIndex(2);  // B: /data/b -> /backup/b
+    Source()->setText(QStringLiteral("/typed/only"));
+    gcls_MyStatus->SettingString("weekly");  // in memory only until the file is written
+
+    window_->close();
+    EXPECT_EQ(quitCalls_, 1);
+
+    auto store = ReadStatus();
+    EXPECT_EQ(store->SettingString(), "weekly");
+    EXPECT_EQ(store->AutoSave(), autoSave);
+    EXPECT_EQ(store->List(), "\r\nA\r\nB");
+    store->SetItem("B");
+    EXPECT_EQ(store->Path元(), "/data/b");
+    EXPECT_EQ(store->Path先(), "/backup/b");
+    // With AutoSave the selection at closing is remembered; without it the
+    // last item stays as it was in memory.
+    EXPECT_EQ(store->LastItem(), autoSave ? "B" : "A");
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoSave, ClosingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// ---------------------------------------------------------------------------
+// Checks before a run
+
+struct CheckCase {
+    const char* name;
+    std::string source;  // "@" stands for the temporary folder
+    std::string destination;
+    bool synchronize;
+    std::string prompt;
+    const char* focus;
+};
+
+std::string Expand(const std::string& text, const std::string& root) {
+    std::string result = text;
+    for (auto at = result.find('@'); at != std::string::npos; at = result.find('@', at + root.size())) {
+        result.replace(at, 1, root);
+    }
+    return result;
+}
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class RunCheckTest : public FileViewTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(RunCheckTest, RefusesWithItsMessageAndFocus) {
+    const CheckCase& c = GetParam();
+    temp_.WriteFile("src/inner/a.txt", "a");
+    Open();
+    window_->LimitItem().SetIsSync(c.synchronize);
+    SetPaths(Expand(c.source, temp_.Path()), Expand(c.destination, temp_.Path()));
+    ScriptedMessageBoxBackend boxes;
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].style, 48);
+    EXPECT_EQ(boxes.Boxes()[0].title, "エラー");
+    EXPECT_EQ(boxes.Boxes()[0].prompt, c.prompt);
+    EXPECT_EQ(window_->focusWidget(), Find(window_.get(), c.focus));
+    EXPECT_FALSE(temp_.Exists("dst"));
+    EXPECT_TRUE(ReportLink()->isHidden());
+    ExpectIdle();
+}
+
+const std::string SameText = "『コピー元』と『コピー先』が同じです。\r\n選択しなおしてください。";
+const std::string MissingSource = "驚くべきことに指定のディレクトリ『コピー元』は存在しません。\r\n選択しなおしてください。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, RunCheckTest,
+    ::testing::Values(
+        CheckCase{"EmptySource", "", "@/dst", false,
+                  "『コピー元』指定なしはいけません。\r\n何かしら指定してください。", "Txt_CopyBase"},
+        CheckCase{"EmptyDestination", "@/src", "", false,
+                  "『コピー先』指定なしはいけません。\r\n何かしら指定してください。", "Txt_CopyNew"},
+        CheckCase{"SameAfterTrimming", "@/src", "  @/src ", false, SameText, "Txt_CopyNew"},
+        CheckCase{"MissingSource", "@/missing", "@/dst", false, MissingSource, "Txt_CopyBase"},
+        CheckCase{"BlankSourceIsNotEmpty", "  ", "@/dst", false, MissingSource, "Txt_CopyBase"},
+        CheckCase{"OneFolderSpelledTwice", "@/src", "@/src/", false,
+                  "『コピー元』と『コピー先』は同じディレクトリです。\r\n選択しなおしてください。", "Txt_CopyNew"},
+        CheckCase{"MirrorSourceInsideDestination", "@/src/inner", "@/src", true,
+                  "同期（コピー先だけにあるものの削除）では、『コピー元』を『コピー先』の中に置けません。\r\n"
+                  "選択しなおしてください。",
+                  "Txt_CopyNew"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, CancelInTheConfirmationRunsNothing) {
+    temp_.WriteFile("src/a.txt", "a");
+    Open();
+    const std::string source = temp_ / "src";
+    const std::string destination = temp_ / "dst";
+    SetPaths(source, destination);
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Cancel);
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].style, 33);
+    EXPECT_EQ(boxes.Boxes()[0].title, "実行確認");
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "ﾃﾞｨﾚｸﾄﾘごとコピーを行います。\r\n\r\n後戻りはできません。\r\n実行されますか？\r\n" +
+                                           std::string(46, '-') + "\r\nｺﾋﾟｰ元[" + source + "]\r\nｺﾋﾟｰ先[" +
+                                           destination + "]\r\n");
+    EXPECT_FALSE(temp_.Exists("dst"));
+    EXPECT_TRUE(ReportLink()->isHidden());
+    EXPECT_TRUE(window_->CurrentPath元().empty());
+    ExpectIdle();
+}
+
+TEST_F(FileViewTest, MirroringIntoAFolderBesideTheSourceIsAllowed) {
+    temp_.WriteFile("src/a.txt", "a");
+    Open();
+    window_->LimitItem().SetIsSync(true);
+    SetPaths(temp_ / "src", temp_ / "src-copy");
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Cancel);
+    Click(Execute());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].title, "実行確認");
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+TEST_F(FileViewTest, RunCopiesShowsTheReportAndPutsTheFileListOnTheClipboard) {
+    temp_.WriteFile("src/a.txt", "alpha");
+    temp_.WriteFile("src/b.log", "beta");
+    temp_.WriteFile("src/sub/c.txt", "not walked without sub-folders");
+    temp_.MakeDir("dst");
+    Open();
+    const std::string source = temp_ / "src";
+    SetPaths(source, temp_ / "dst");
+    std::vector<std::string> progress;
+    auto* message = Find<QLineEdit>(window_.get(), "Txt_Msg");
+    QObject::connect(message, &QLineEdit::textChanged, [&](const QString& text) { progress.push_back(text.toStdString()); });
+    DuringRun([&] {
+        EXPECT_FALSE(OptionArea()->isHidden());
+        EXPECT_EQ(window_->height(), Frm_FileView::ClientHeight);
+        EXPECT_EQ(CurrentMousePointer(), MousePointer::Hourglass);
+        EXPECT_TRUE(window_->IsRunning());
+    });
+    ScriptedMessageBoxBackend boxes;
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].style, 64);
+    EXPECT_EQ(boxes.Boxes()[1].title, "終了の合図");
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "コピーを終えました。\r\n" + std::string(49, '-') +
+                                           "\r\n条件選定対象のファイル数：【 2 】\r\nコピーしたファイルの数　：【 2 】\r\n"
+                                           "指定ディレクトリ配下の全ファイル数：【 2 】\r\n");
+    const std::string fileList = JoinPath(source, "a.txt") + CrLf + JoinPath(source, "b.log") + CrLf;
+    EXPECT_EQ(ClipboardText(), fileList);
+    EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/a.txt"), "alpha");
+    EXPECT_FALSE(temp_.Exists("dst/sub"));
+    EXPECT_FALSE(ReportLink()->isHidden());
+    EXPECT_EQ(window_->CurrentPath元(), source);
+    EXPECT_FALSE(progress.empty());
+    ExpectIdle();
+
+    // The link keeps the list after the clipboard has changed.
+    SetClipboardText("other");
+    Click(ReportLink());
+    EXPECT_EQ(ClipboardText(), fileList);
+}
+
+TEST_F(FileViewTest, UnchangedRerunCopiesNothingAndListsNone) {
+    temp_.WriteFile("src/a.txt", "alpha");
+    Open();
+    window_->LimitItem().SetIsSubDir(true);  // the run creates the missing destination
+    SetPaths(temp_ / "src", temp_ / "dst/new");
+    ScriptedMessageBoxBackend boxes;
+    Click(Execute());
+    EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/new/a.txt"), "alpha");
+    Click(Execute());
+    ASSERT_EQ(boxes.Boxes().size(), 4u);
+    EXPECT_NE(boxes.Boxes()[3].prompt.find("コピーしたファイルの数　：【 0 】"), std::string::npos);
+    EXPECT_EQ(ClipboardText(), "なし");
+}
+
+struct AbortCase {
+    const char* name;
+    std::vector<int> answers;  // to the abort question at each folder entered after the click
+    std::string title;
+    std::string prompt;
+    bool subTwoCopied;
+};
+
+void PrintTo(const AbortCase& c, std::ostream* os) { *os << c.name; }
+
+class AbortTest : public FileViewTest, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(AbortTest, AbortButtonReachesTheRunningJob) {
+    const AbortCase& c = GetParam();
+    temp_.WriteFile("src/root.txt", "r");
+    temp_.WriteFile("src/sub1/a.txt", "a");
+    temp_.WriteFile("src/sub2/b.txt", "b");
+    Open();
+    window_->LimitItem().SetIsSubDir(true);
+    const std::string source = temp_ / "src";
+    SetPaths(source, temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Ok);
+    for (int answer : c.answers) boxes.QueueAnswer(answer);
+    AfterCopied("dst/root.txt", [&] { Click(Abort()); });
+
+    Click(Execute());
+
+    const auto& shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 2 + c.answers.size());
+    for (std::size_t i = 1; i <= c.answers.size(); ++i) {
+        EXPECT_EQ(shown[i].title, "中断確認");
+        EXPECT_EQ(shown[i].style, 36);
+        EXPECT_EQ(shown[i].prompt, "処理を中断しますか？");
+    }
+    EXPECT_EQ(shown.back().title, c.title);
+    if (!c.prompt.empty()) {
+        EXPECT_EQ(shown.back().prompt, c.prompt);
+    }
+    EXPECT_TRUE(temp_.Exists("dst/root.txt"));
+    EXPECT_EQ(temp_.Exists("dst/sub2/b.txt"), c.subTwoCopied);
+    EXPECT_FALSE(ReportLink()->isHidden());
+    ExpectIdle();
+    // The link holds what was copied before the abort.
+    Click(ReportLink());
+    EXPECT_EQ(ClipboardText().rfind(JoinPath(source, "root.txt") + CrLf, 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AbortTest,
+    ::testing::Values(AbortCase{"Yes", {MsgAnswer::Yes}, "失敗の合図", "処理を中止しました。\r\n", false},
+                      AbortCase{"NoTwice", {MsgAnswer::No, MsgAnswer::No}, "終了の合図", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, SecondExecuteDuringARunStartsNothingAndAbortStillReachesTheJob) {
+    temp_.WriteFile("src/root.txt", "r");
+    temp_.WriteFile("src/sub1/a.txt", "a");
+    Open();
+    window_->LimitItem().SetIsSubDir(true);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Ok);
+    boxes.QueueAnswer(MsgAnswer::Yes);
+    AfterCopied("dst/root.txt", [&] {
+        Click(Execute());
+        Click(Abort());
+    });
+
+    Click(Execute());
+
+    const auto& shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].title, "実行確認");
+    EXPECT_EQ(shown[1].title, "中断確認");
+    EXPECT_EQ(shown[2].prompt, "処理を中止しました。\r\n");
+    EXPECT_FALSE(temp_.Exists("dst/sub1"));
+    ExpectIdle();
+}
+
+TEST_F(FileViewTest, ClosingDuringARunStopsTheJobBeforeTheProgramEnds) {
+    temp_.WriteFile("src/root.txt", std::string(1 << 20, 'r'));
+    temp_.WriteFile("src/sub1/a.txt", "a");
+    temp_.WriteFile("src/sub2/b.txt", "b");
+    WriteStatus("\r\nA", "A", {{"A", temp_ / "src", temp_ / "dst"}});
+    Open();
+    window_->LimitItem().SetIsSubDir(true);
+    ScriptedMessageBoxBackend boxes;
+    int quitsDuringRun = -1;
+    AfterCopied("dst/root.txt", [&] {
+        window_->close();
+        quitsDuringRun = quitCalls_;
+    });
+
+    Click(Execute());
+
+    EXPECT_EQ(quitsDuringRun, 0);
+    EXPECT_EQ(quitCalls_, 1);
+    EXPECT_FALSE(window_->isVisible());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);  // the confirmation; no abort question, no result box
+    EXPECT_TRUE(temp_.Exists("dst/root.txt"));
+    EXPECT_FALSE(temp_.Exists("dst/sub1"));
+    EXPECT_FALSE(temp_.Exists("dst/sub2"));
+    EXPECT_TRUE(HiddenNames(temp_ / "dst").empty());
+    EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
+    EXPECT_EQ(ReadStatus()->LastItem(), "A");
+}
+
+}  // namespace
