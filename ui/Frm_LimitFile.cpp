@@ -20,6 +20,7 @@
 #include "storage/Cls_Ini.h"
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_ListMakeCombo.h"
+#include "storage/SettingsFolder.h"
 #include "ui/ActivationWatcher.h"
 #include "ui/Cls_Effect.h"
 #include "ui/LinkLabel.h"
@@ -412,7 +413,7 @@ void Frm_LimitFile::keyPressEvent(QKeyEvent* event) {
 void Frm_LimitFile::Form_Activate() {
     if (!firstActivation_) return;
     firstActivation_ = false;
-    settingsFolder_ = JoinPath(AppPath, "ini");
+    settingsFolder_ = SettingsFolder::Path();
     PreparePresetList();
     if (Cbo_フィルタ設定->count() >= 1) SelectPresetEntry(0);
     FillFromFilterRecord();
