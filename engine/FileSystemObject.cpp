@@ -206,6 +206,8 @@ void CopyContent(int in, int out, std::uint64_t expected, const std::string& sou
         const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
         if (moved > 0) {
             copied += static_cast<std::uint64_t>(moved);
+            // The size seen at the open is the copy's snapshot; saves one call a file.
+            if (copied >= expected) return;
             continue;
         }
         if (moved == 0) {
@@ -349,13 +351,15 @@ bool IsReadOnlyEntry(int folderFd, const FolderEntry& entry) {
     return fstatat(folderFd, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && (info.st_mode & 0222) == 0;
 }
 
-// Removes everything inside the open folder `fd`, depth first.
-void EmptyFolder(int fd, const std::string& shownPath, bool force) {
-    if (force) {
-        // Without write and search bits a non-root user could not empty it.
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && (info.st_mode & 0700) != 0700) ::fchmod(fd, (info.st_mode & 07777) | 0700);
-    }
+// Removes everything inside the open folder `fd`, depth first. It stays on
+// the file system it started on: a folder mounted inside the tree is
+// another disk's data and is refused, not emptied.
+void EmptyFolder(int fd, const std::string& shownPath, bool force, dev_t device) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) FailErrno(errno, shownPath);
+    if (info.st_dev != device) FailErrno(EBUSY, shownPath);
+    // Without write and search bits a non-root user could not empty it.
+    if (force && (info.st_mode & 0700) != 0700) ::fchmod(fd, (info.st_mode & 07777) | 0700);
     const int own = ::dup(fd);
     if (own < 0) FailErrno(errno, shownPath);
     for (const FolderEntry& entry : ReadEntries(own, shownPath)) {
@@ -364,7 +368,7 @@ void EmptyFolder(int fd, const std::string& shownPath, bool force) {
             FdGuard child(OpenFolderAt(fd, entry.name.c_str(), false));
             if (child.Get() < 0 && errno == ENOENT) continue;  // gone meanwhile
             if (child.Get() < 0) FailErrno(errno, path);
-            EmptyFolder(child.Get(), path, force);
+            EmptyFolder(child.Get(), path, force, device);
             child.Reset();
             if (::unlinkat(fd, entry.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) FailErrno(errno, path);
         } else if (::unlinkat(fd, entry.name.c_str(), 0) != 0 && errno != ENOENT) {
@@ -538,7 +542,7 @@ void FileSystemObject::DeleteFolder(const std::string& path, bool force) const {
     {
         FdGuard root(OpenFolderAt(AT_FDCWD, path.c_str(), false));
         if (root.Get() < 0) FailErrno(errno, path, RuntimeError::PathNotFound);
-        EmptyFolder(root.Get(), path, force);
+        EmptyFolder(root.Get(), path, force, static_cast<dev_t>(status.device));
     }
     if (::rmdir(path.c_str()) != 0) FailErrno(errno, path, RuntimeError::PathNotFound);
 }
@@ -565,12 +569,11 @@ void FileSystemObject::Move(const std::string& source, const std::string& destin
         if (::rename(source.c_str(), target.c_str()) == 0) return;
         error = errno;
     }
-    if (error != EXDEV) FailErrno(error, target, RuntimeError::PathNotFound);
-    // Across file systems: copy, then remove the source only when the copy is whole.
-    if (from.kind == EntryKind::Folder) {
-        CopyFolder(source, target, false);
-        DeleteFolder(source, true);
-    } else if (from.target == EntryKind::File) {
+    // Across file systems a file is copied and then removed once the copy is
+    // whole. A folder is not moved: a copy would leave out what a copy
+    // skips (links to folders, FIFOs), and removing the source would lose it.
+    if (error != EXDEV || from.kind == EntryKind::Folder) FailErrno(error, target, RuntimeError::PathNotFound);
+    if (from.target == EntryKind::File) {
         CopyFile(source, target, false);
         DeleteFile(source, true);
     } else {

@@ -152,14 +152,16 @@ public:
     // Removes a folder with everything in it, never following a link (a link
     // is removed as a link). Without force a read-only file or folder
     // anywhere in the tree refuses the whole removal before anything goes
-    // (70). A path that is a link to a folder removes the link only.
+    // (70). A path that is a link to a folder removes the link only. A
+    // folder mounted inside the tree stops the removal (1000 + EBUSY).
     // Absent, or not a folder: 76.
     void DeleteFolder(const std::string& path, bool force) const;
 
     // ---- move and rename ----
     // Renames or moves a file, link or folder; never replaces an existing
     // destination (58). A destination ending in "/" means "into that
-    // folder". Across file systems the entry is copied and then removed.
+    // folder". Across file systems a file is copied and then removed; a
+    // folder is refused (1000 + EXDEV).
     void Move(const std::string& source, const std::string& destination) const;
     // Move, after checking that the source is a file or a link to one (53).
     void MoveFile(const std::string& source, const std::string& destination) const;

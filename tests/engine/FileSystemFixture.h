@@ -112,4 +112,13 @@ inline void HandToNobody(const TempDir& dir, std::initializer_list<std::string> 
     for (const std::string& path : paths) ASSERT_EQ(::chown(path.c_str(), NobodyId, NobodyId), 0) << path;
 }
 
+// A tree "t" that "nobody" owns except for one file: t/b/rootsfile stays
+// root's (nobody cannot change it), t/c/mine is nobody's. Returns the path of t.
+inline std::string MakeTreeWithForeignFile(const TempDir& dir) {
+    dir.WriteFile("t/b/rootsfile", "r");
+    dir.WriteFile("t/c/mine", "m");
+    HandToNobody(dir, {dir / "t", dir / "t/b", dir / "t/c", dir / "t/c/mine"});
+    return dir / "t";
+}
+
 }  // namespace fstest

@@ -310,14 +310,35 @@ TEST(MoveTest, NeverReplacesAndMovesIntoAFolderWithTrailingSeparator) {
     EXPECT_TRUE(dir.Exists("moved/a"));
 }
 
-TEST(MoveTest, AcrossFileSystemsCopiesThenRemoves) {
+TEST(MoveTest, AcrossFileSystemsMovesFilesAndRefusesFolders) {
     TempDir dir;
     SmallTmpfs other(dir / "other", 256);
     if (!other.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
     dir.WriteFile("tree/sub/f", "f");
-    FileSystemObject().MoveFolder(dir / "tree", dir / "other/tree");
-    EXPECT_FALSE(dir.Exists("tree"));
-    EXPECT_EQ(TempDir::ReadFile(dir / "other/tree/sub/f"), "f");
+    MakeFifo(dir / "tree/pipe");
+    const std::string file = dir.WriteFile("file", "moved");
+    SetMtime(file, 1000000000, 42);
+    FileSystemObject fso;
+
+    EXPECT_EQ(ErrorNumberOf([&] { fso.MoveFolder(dir / "tree", dir / "other/tree"); }), 1000 + EXDEV);
+    EXPECT_TRUE(dir.Exists("tree/sub/f"));
+    EXPECT_TRUE(dir.Exists("tree/pipe"));
+    EXPECT_FALSE(dir.Exists("other/tree"));
+
+    fso.MoveFile(file, dir / "other/file");
+    EXPECT_FALSE(dir.Exists("file"));
+    EXPECT_EQ(TempDir::ReadFile(dir / "other/file"), "moved");
+    EXPECT_EQ(MtimeOf(dir / "other/file").tv_nsec, 42);
+}
+
+TEST(DeleteFolderTest, StopsAtAFolderMountedInsideTheTree) {
+    TempDir dir;
+    dir.WriteFile("tree/a", "a");
+    SmallTmpfs mounted(dir / "tree/mnt", 64);
+    if (!mounted.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    dir.WriteFile("tree/mnt/other-disk", "keep");
+    EXPECT_NE(ErrorNumberOf([&] { FileSystemObject().DeleteFolder(dir / "tree", true); }), 0);
+    EXPECT_EQ(TempDir::ReadFile(dir / "tree/mnt/other-disk"), "keep");
 }
 
 // ---- attributes ----

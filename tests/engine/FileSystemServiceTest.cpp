@@ -245,10 +245,7 @@ TEST(ReadOnlyAttrTest, WholeTreeOnAndOffLinksUntouched) {
 TEST(ReadOnlyAttrTest, AFailureEndsOnlyThatFolder) {
     if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
     TempDir dir;
-    dir.WriteFile("t/b/rootsfile", "r");
-    dir.WriteFile("t/c/mine", "m");
-    HandToNobody(dir, {dir / "t", dir / "t/b", dir / "t/c", dir / "t/c/mine"});
-    const std::string top = dir / "t";
+    const std::string top = MakeTreeWithForeignFile(dir);
     const int outcome = RunAsNobody([&] {
         Cls_FileSystem fs;
         const bool result = fs.ChangeBln_ReadOnlyAttr(top, true);

@@ -54,10 +54,7 @@ TEST(FileSystemTwinsTest, SetReadOnlyTreeOnFileFolderAndNothing) {
 TEST(FileSystemTwinsTest, SetReadOnlyTreeStopsAtTheFirstFailure) {
     if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
     TempDir dir;
-    dir.WriteFile("t/b/rootsfile", "r");
-    dir.WriteFile("t/c/mine", "m");
-    HandToNobody(dir, {dir / "t", dir / "t/b", dir / "t/c", dir / "t/c/mine"});
-    const std::string top = dir / "t";
+    const std::string top = MakeTreeWithForeignFile(dir);
     const int result = RunAsNobody([&] { return SetReadOnlyTree(top, true) ? 1 : 0; });
     ASSERT_NE(result, -1);
     EXPECT_EQ(result, 0);
