@@ -40,11 +40,11 @@ const std::array<Preference, Frm_Property::PreferenceCount> Preferences = {
 constexpr std::array<int, Frm_Property::PreferenceCount> SaveOrder = {0, 1, 3, 4, 2};
 
 constexpr int ClientWidth = 211;
-constexpr int ClientHeight = 292;
+constexpr int ClientHeight = 290;
 constexpr int AreaWidth = ClientWidth - 8;
 constexpr int HeaderHeight = 18;
-constexpr int GroupHeight = 40;
-constexpr int GroupStep = GroupHeight + 4;
+constexpr int GroupHeight = 38;
+constexpr int GroupStep = GroupHeight + 3;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
