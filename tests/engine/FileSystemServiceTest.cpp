@@ -388,10 +388,10 @@ TEST_P(BadInputTest, EveryOperationFailsQuietly) {
     EXPECT_FALSE(fs.PFncBln_MoveFile(file, bad));
     EXPECT_FALSE(fs.ChangeBln_ReadOnlyAttr(bad, true));
     EXPECT_NE(fs.GetLng_ErrorNo(), 0);
-    // Deletions of a path that cannot name anything must not claim success
-    // for something else, nor remove it.
-    fs.PFncBln_DeleteFolder(bad, true);
-    fs.PFncBln_DeleteFile(bad, true);
+    // A deletion that cannot even look at the path reports a failure, not "already gone".
+    EXPECT_FALSE(fs.PFncBln_DeleteFolder(bad, true));
+    EXPECT_FALSE(fs.PFncBln_DeleteFile(bad, true));
+    EXPECT_EQ(fs.GetLng_ErrorNo(), RuntimeError::InvalidArgument);
 
     EXPECT_EQ(NamesIn(dir.Path()), before);
     EXPECT_EQ(TempDir::ReadFile(file), "x");
