@@ -31,9 +31,9 @@ struct ProbeCase {
     EntryKind target;
 };
 
-class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
+class FileSystemProbeTest : public ::testing::TestWithParam<ProbeCase> {};
 
-TEST_P(ProbeTest, TellsEveryKindAndAbsenceFromError) {
+TEST_P(FileSystemProbeTest, TellsEveryKindAndAbsenceFromError) {
     TempDir dir;
     GetParam().make(dir);
     const EntryStatus status = FileSystemObject().Probe(dir / GetParam().probed);
@@ -42,7 +42,7 @@ TEST_P(ProbeTest, TellsEveryKindAndAbsenceFromError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kinds, ProbeTest,
+    Kinds, FileSystemProbeTest,
     ::testing::Values(
         ProbeCase{"File", [](const TempDir& d) { d.WriteFile("x", "1"); }, "x", EntryKind::File, EntryKind::File},
         ProbeCase{"Folder", [](const TempDir& d) { d.MakeDir("x"); }, "x", EntryKind::Folder, EntryKind::Folder},
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                   EntryKind::Unknown, EntryKind::Unknown}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProbeAsUserTest, PermissionDeniedIsUnknownNotAbsent) {
+TEST(FileSystemProbeAsUserTest, PermissionDeniedIsUnknownNotAbsent) {
     if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
     TempDir dir;
     dir.WriteFile("closed/inside", "1");
@@ -79,7 +79,7 @@ TEST(ProbeAsUserTest, PermissionDeniedIsUnknownNotAbsent) {
 
 // ---- listing ----
 
-TEST(ListFolderTest, SeparatesOrdinaryFilesRealFoldersAndTheRest) {
+TEST(FileSystemListFolderTest, SeparatesOrdinaryFilesRealFoldersAndTheRest) {
     TempDir dir;
     dir.WriteFile("top/b.txt", "b");
     dir.WriteFile("top/a.txt", "a");
@@ -111,7 +111,7 @@ TEST(ListFolderTest, SeparatesOrdinaryFilesRealFoldersAndTheRest) {
     EXPECT_EQ(names.size(), 9u);
 }
 
-TEST(ListFolderTest, MissingFolderIsPathNotFound) {
+TEST(FileSystemListFolderTest, MissingFolderIsPathNotFound) {
     TempDir dir;
     std::vector<FolderEntry> entries;
     EXPECT_EQ(FileSystemObject().ReadFolderEntries(dir / "missing", entries), RuntimeError::PathNotFound);
@@ -123,7 +123,7 @@ TEST(ListFolderTest, MissingFolderIsPathNotFound) {
 
 // ---- copying one file ----
 
-TEST(CopyFileTest, KeepsContentNanosecondTimeAndMode) {
+TEST(FileSystemCopyFileTest, KeepsContentNanosecondTimeAndMode) {
     TempDir dir;
     const std::string source = dir.WriteFile("src/data.bin", std::string(300000, 'q') + "end");
     SetMode(source, 0640);
@@ -140,7 +140,7 @@ TEST(CopyFileTest, KeepsContentNanosecondTimeAndMode) {
     EXPECT_EQ(NamesIn(dir / "dst"), (std::set<std::string>{"data.bin"}));
 }
 
-TEST(CopyFileTest, ReplacesALinkAtTheDestinationAndLeavesItsTargetAlone) {
+TEST(FileSystemCopyFileTest, ReplacesALinkAtTheDestinationAndLeavesItsTargetAlone) {
     TempDir dir;
     const std::string source = dir.WriteFile("src/f", "new content");
     const std::string target = dir.WriteFile("precious/f", "precious");
@@ -154,7 +154,7 @@ TEST(CopyFileTest, ReplacesALinkAtTheDestinationAndLeavesItsTargetAlone) {
     EXPECT_EQ(TempDir::ReadFile(target), "precious");
 }
 
-TEST(CopyFileTest, CopiesTheContentOfALinkToAFile) {
+TEST(FileSystemCopyFileTest, CopiesTheContentOfALinkToAFile) {
     TempDir dir;
     MakeLink(dir.WriteFile("real", "through the link"), dir / "link");
     FileSystemObject().CopyFile(dir / "link", dir / "copy", false);
@@ -171,9 +171,9 @@ struct RefusedCopy {
     int number;
 };
 
-class RefusedCopyTest : public ::testing::TestWithParam<RefusedCopy> {};
+class FileSystemRefusedCopyTest : public ::testing::TestWithParam<RefusedCopy> {};
 
-TEST_P(RefusedCopyTest, FailsWithItsNumberAndLeavesTheOldCopyWhole) {
+TEST_P(FileSystemRefusedCopyTest, FailsWithItsNumberAndLeavesTheOldCopyWhole) {
     TempDir dir;
     dir.WriteFile("src/f", "new");
     dir.WriteFile("dst/f", "old");
@@ -193,7 +193,7 @@ TEST_P(RefusedCopyTest, FailsWithItsNumberAndLeavesTheOldCopyWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedCopyTest,
+    Cases, FileSystemRefusedCopyTest,
     ::testing::Values(
         RefusedCopy{"ExistingWithoutOverwrite", [](const TempDir&) {}, "src/f", "dst/f", false, 58},
         // Root could write it; the service refuses it itself.
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCopy{"DestinationFolderMissing", [](const TempDir&) {}, "src/f", "dst/none/f", true, 76}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CopyFileTest, RefusesAPathHoldingANul) {
+TEST(FileSystemCopyFileTest, RefusesAPathHoldingANul) {
     TempDir dir;
     const std::string source = dir.WriteFile("f", "x");
     EXPECT_EQ(ErrorNumberOf([&] { FileSystemObject().CopyFile(source, std::string(dir / "g") + '\0' + "h", true); }),
@@ -218,7 +218,7 @@ TEST(CopyFileTest, RefusesAPathHoldingANul) {
     EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"f"}));
 }
 
-TEST(CopyFileTest, DiskFullLeavesTheOldCopyAndNoTemporaryFile) {
+TEST(FileSystemCopyFileTest, DiskFullLeavesTheOldCopyAndNoTemporaryFile) {
     TempDir dir;
     SmallTmpfs small(dir / "small", 64);
     if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -235,7 +235,7 @@ TEST(CopyFileTest, DiskFullLeavesTheOldCopyAndNoTemporaryFile) {
 
 // ---- removal ----
 
-TEST(DeleteFolderTest, RemovesLinksNeverTheirTargets) {
+TEST(FileSystemDeleteFolderTest, RemovesLinksNeverTheirTargets) {
     TempDir dir;
     dir.WriteFile("outside/keep.txt", "keep");
     dir.WriteFile("tree/a/file", "x");
@@ -249,7 +249,7 @@ TEST(DeleteFolderTest, RemovesLinksNeverTheirTargets) {
     EXPECT_EQ(TempDir::ReadFile(dir / "outside/keep.txt"), "keep");
 }
 
-TEST(DeleteFolderTest, ALinkToAFolderAsThePathRemovesTheLinkOnly) {
+TEST(FileSystemDeleteFolderTest, ALinkToAFolderAsThePathRemovesTheLinkOnly) {
     TempDir dir;
     dir.WriteFile("real/keep", "k");
     MakeLink(dir / "real", dir / "alias");
@@ -258,7 +258,7 @@ TEST(DeleteFolderTest, ALinkToAFolderAsThePathRemovesTheLinkOnly) {
     EXPECT_TRUE(dir.Exists("real/keep"));
 }
 
-TEST(DeleteFolderTest, ReadOnlyInsideRefusesTheWholeRemovalUnlessForced) {
+TEST(FileSystemDeleteFolderTest, ReadOnlyInsideRefusesTheWholeRemovalUnlessForced) {
     TempDir dir;
     dir.WriteFile("tree/a.txt", "a");
     dir.WriteFile("tree/deep/er/locked.txt", "l");
@@ -273,7 +273,7 @@ TEST(DeleteFolderTest, ReadOnlyInsideRefusesTheWholeRemovalUnlessForced) {
     EXPECT_FALSE(dir.Exists("tree"));
 }
 
-TEST(DeleteFileTest, RemovesALinkAndHonoursReadOnly) {
+TEST(FileSystemDeleteFileTest, RemovesALinkAndHonoursReadOnly) {
     TempDir dir;
     const std::string target = dir.WriteFile("target", "t");
     MakeLink(target, dir / "link");
@@ -291,7 +291,7 @@ TEST(DeleteFileTest, RemovesALinkAndHonoursReadOnly) {
 
 // ---- moves ----
 
-TEST(MoveTest, NeverReplacesAndMovesIntoAFolderWithTrailingSeparator) {
+TEST(FileSystemMoveTest, NeverReplacesAndMovesIntoAFolderWithTrailingSeparator) {
     TempDir dir;
     const std::string a = dir.WriteFile("a", "a");
     dir.WriteFile("b", "b");
@@ -310,7 +310,7 @@ TEST(MoveTest, NeverReplacesAndMovesIntoAFolderWithTrailingSeparator) {
     EXPECT_TRUE(dir.Exists("moved/a"));
 }
 
-TEST(MoveTest, AcrossFileSystemsMovesFilesAndRefusesFolders) {
+TEST(FileSystemMoveTest, AcrossFileSystemsMovesFilesAndRefusesFolders) {
     TempDir dir;
     SmallTmpfs other(dir / "other", 256);
     if (!other.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -331,7 +331,7 @@ TEST(MoveTest, AcrossFileSystemsMovesFilesAndRefusesFolders) {
     EXPECT_EQ(MtimeOf(dir / "other/file").tv_nsec, 42);
 }
 
-TEST(DeleteFolderTest, StopsAtAFolderMountedInsideTheTree) {
+TEST(FileSystemDeleteFolderTest, StopsAtAFolderMountedInsideTheTree) {
     TempDir dir;
     dir.WriteFile("tree/a", "a");
     SmallTmpfs mounted(dir / "tree/mnt", 64);
@@ -343,7 +343,7 @@ TEST(DeleteFolderTest, StopsAtAFolderMountedInsideTheTree) {
 
 // ---- attributes ----
 
-TEST(ReadOnlyTest, SetsAndClearsWriteBitsAndLeavesLinksAndTargetsAlone) {
+TEST(FileSystemReadOnlyTest, SetsAndClearsWriteBitsAndLeavesLinksAndTargetsAlone) {
     TempDir dir;
     const std::string outside = dir.WriteFile("outside", "o");
     SetMode(outside, 0664);
@@ -369,7 +369,7 @@ TEST(ReadOnlyTest, SetsAndClearsWriteBitsAndLeavesLinksAndTargetsAlone) {
 
 // ---- times, sizes, paths ----
 
-TEST(TimeTest, LastModifiedFollowsALinkAndConvertsToLocalTime) {
+TEST(FileSystemTimeTest, LastModifiedFollowsALinkAndConvertsToLocalTime) {
     TempDir dir;
     const std::string file = dir.WriteFile("f", "x");
     SetMtime(file, 946684800 + 3723, 5);
@@ -385,7 +385,7 @@ TEST(TimeTest, LastModifiedFollowsALinkAndConvertsToLocalTime) {
     EXPECT_EQ(ErrorNumberOf([&] { fso.LastModified(dir / "missing"); }), RuntimeError::FileNotFound);
 }
 
-TEST(SizeTest, FolderSizeCountsRegularFilesAndNotLinks) {
+TEST(FileSystemSizeTest, FolderSizeCountsRegularFilesAndNotLinks) {
     TempDir dir;
     dir.WriteFile("tree/a", std::string(1000, 'a'));
     dir.WriteFile("tree/.h", std::string(24, 'h'));
@@ -401,15 +401,15 @@ struct PathCase {
     std::string input, normalized, parent, base;
 };
 
-class LexicalPathTest : public ::testing::TestWithParam<PathCase> {};
+class FileSystemLexicalPathTest : public ::testing::TestWithParam<PathCase> {};
 
-TEST_P(LexicalPathTest, LexicalForms) {
+TEST_P(FileSystemLexicalPathTest, LexicalForms) {
     EXPECT_EQ(FileSystemObject::NormalizePath(GetParam().input), GetParam().normalized);
     EXPECT_EQ(FileSystemObject::ParentFolder(GetParam().input), GetParam().parent);
     EXPECT_EQ(FileSystemObject::BaseName(GetParam().input), GetParam().base);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LexicalPathTest,
+INSTANTIATE_TEST_SUITE_P(Cases, FileSystemLexicalPathTest,
                          ::testing::Values(PathCase{"/a/b", "/a/b", "/a", "b"}, PathCase{"/a/b/", "/a/b", "/a", "b"},
                                            PathCase{"/a", "/a", "/", "a"}, PathCase{"/", "/", "", ""},
                                            PathCase{"/a//b/./c/../d", "/a/b/d", "/a//b/./c/..", "d"},
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LexicalPathTest,
                                            PathCase{"a", "a", "", "a"}),
                          [](const auto& info) { return CaseName(info.param.input, info.index); });
 
-TEST(PathTest, AbsoluteRealAndIdentity) {
+TEST(FileSystemPathTest, AbsoluteRealAndIdentity) {
     TempDir dir;
     dir.MakeDir("real/sub");
     MakeLink(dir / "real", dir / "alias");
@@ -431,7 +431,7 @@ TEST(PathTest, AbsoluteRealAndIdentity) {
 
 // ---- whole files ----
 
-TEST(WholeFileTest, AtomicWriteReplacesKeepsModeAndLeavesNothingElse) {
+TEST(FileSystemWholeFileTest, AtomicWriteReplacesKeepsModeAndLeavesNothingElse) {
     TempDir dir;
     const std::string path = dir.WriteFile("ini/settings.ini", "old");
     SetMode(path, 0600);
@@ -446,7 +446,7 @@ TEST(WholeFileTest, AtomicWriteReplacesKeepsModeAndLeavesNothingElse) {
     EXPECT_EQ(ErrorNumberOf([&] { fso.WriteFileAtomically(dir / "missing/x", "x"); }), RuntimeError::PathNotFound);
 }
 
-TEST(WholeFileTest, FailedWriteLeavesTheOldFileWhole) {
+TEST(FileSystemWholeFileTest, FailedWriteLeavesTheOldFileWhole) {
     TempDir dir;
     SmallTmpfs small(dir / "small", 64);
     if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";

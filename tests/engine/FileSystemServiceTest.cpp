@@ -28,9 +28,9 @@ struct DeleteCase {
     bool gone;
 };
 
-class DeleteTest : public ::testing::TestWithParam<DeleteCase> {};
+class FileSystemDeleteTest : public ::testing::TestWithParam<DeleteCase> {};
 
-TEST_P(DeleteTest, ResultErrorFieldsAndWhatIsLeft) {
+TEST_P(FileSystemDeleteTest, ResultErrorFieldsAndWhatIsLeft) {
     const DeleteCase& c = GetParam();
     TempDir dir;
     c.make(dir);
@@ -49,7 +49,7 @@ void ReadOnlyFile(const TempDir& d) { SetMode(d.WriteFile("f", "x"), 0444); }
 void ReadOnlyInTree(const TempDir& d) { SetMode(d.WriteFile("tree/sub/f", "x"), 0444); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DeleteTest,
+    Cases, FileSystemDeleteTest,
     ::testing::Values(
         DeleteCase{"MissingFolderIsDone", [](const TempDir&) {}, true, "gone", false, true, 0, true},
         DeleteCase{"MissingFileIsDone", [](const TempDir&) {}, false, "gone", false, true, 0, true},
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DeleteLinkTest, DeletingALinkedFolderLeavesItsTargetIntact) {
+TEST(FileSystemDeleteLinkTest, DeletingALinkedFolderLeavesItsTargetIntact) {
     TempDir dir;
     dir.WriteFile("outside/keep.txt", "keep");
     dir.WriteFile("dest/sub/f", "f");
@@ -82,7 +82,7 @@ TEST(DeleteLinkTest, DeletingALinkedFolderLeavesItsTargetIntact) {
 
 // ---- error bookkeeping ----
 
-TEST(ErrorBookkeepingTest, MovesRecordWithoutResettingOthersReset) {
+TEST(FileSystemErrorBookkeepingTest, MovesRecordWithoutResettingOthersReset) {
     TempDir dir;
     const std::string file = dir.WriteFile("f", "x");
     dir.MakeDir("d");
@@ -116,7 +116,7 @@ TEST(ErrorBookkeepingTest, MovesRecordWithoutResettingOthersReset) {
 
 // ---- creation ----
 
-TEST(CreateFolderTest, CreatesEveryMissingLevelAndRefusesAFile) {
+TEST(FileSystemCreateFolderTest, CreatesEveryMissingLevelAndRefusesAFile) {
     TempDir dir;
     Cls_FileSystem fs;
     EXPECT_TRUE(fs.PFncBln_CreateFolder(dir / "a/b/c"));
@@ -153,9 +153,9 @@ struct ExistsCase {
     bool folder;
 };
 
-class ExistsTest : public ::testing::TestWithParam<ExistsCase> {};
+class FileSystemExistsTest : public ::testing::TestWithParam<ExistsCase> {};
 
-TEST_P(ExistsTest, FileAndFolderChecks) {
+TEST_P(FileSystemExistsTest, FileAndFolderChecks) {
     TempDir dir;
     MakeMixedFolder(dir);
     Cls_FileSystem fs;
@@ -163,7 +163,7 @@ TEST_P(ExistsTest, FileAndFolderChecks) {
     EXPECT_EQ(fs.PFncBln_CheckFolderExists(dir / GetParam().path), GetParam().folder) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExistsTest,
+INSTANTIATE_TEST_SUITE_P(Cases, FileSystemExistsTest,
                          ::testing::Values(ExistsCase{"m/a.txt", true, true},  // the folder check accepts a file
                                            ExistsCase{"m/.hidden.txt", false, false},
                                            ExistsCase{"m/sub.txt", false, true},
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExistsTest,
                                            ExistsCase{"m/a.txt/", false, false}),
                          [](const auto& info) { return CaseName(info.param.path, info.index); });
 
-TEST(EnumFileListTest, ListsOrdinaryFilesOnlyAndMatchesPatterns) {
+TEST(FileSystemEnumFileListTest, ListsOrdinaryFilesOnlyAndMatchesPatterns) {
     TempDir dir;
     MakeMixedFolder(dir);
     Cls_FileSystem fs;
@@ -192,7 +192,7 @@ TEST(EnumFileListTest, ListsOrdinaryFilesOnlyAndMatchesPatterns) {
     EXPECT_EQ(fs.GetCol_EnumFileList(dir / "missing/*"), Names{});
 }
 
-TEST(EnumSubDirListTest, RealFoldersHiddenIncludedLinksNot) {
+TEST(FileSystemEnumSubDirListTest, RealFoldersHiddenIncludedLinksNot) {
     TempDir dir;
     MakeMixedFolder(dir);
     ScriptedMessageBoxBackend boxes;
@@ -201,7 +201,7 @@ TEST(EnumSubDirListTest, RealFoldersHiddenIncludedLinksNot) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST(EnumSubDirListTest, AFailureIsShownWhateverTheSwitchSays) {
+TEST(FileSystemEnumSubDirListTest, AFailureIsShownWhateverTheSwitchSays) {
     TempDir dir;
     ScriptedMessageBoxBackend boxes;
     Cls_FileSystem fs;
@@ -214,7 +214,7 @@ TEST(EnumSubDirListTest, AFailureIsShownWhateverTheSwitchSays) {
 
 // ---- read-only ----
 
-TEST(ReadOnlyAttrTest, WholeTreeOnAndOffLinksUntouched) {
+TEST(FileSystemReadOnlyAttrTest, WholeTreeOnAndOffLinksUntouched) {
     TempDir dir;
     dir.WriteFile("t/f", "f");
     dir.WriteFile("t/.h", "h");
@@ -242,7 +242,7 @@ TEST(ReadOnlyAttrTest, WholeTreeOnAndOffLinksUntouched) {
 
 // Folder B fails (a file "nobody" may not change), folder C after it still
 // gets its attribute: a failure ends that folder only.
-TEST(ReadOnlyAttrTest, AFailureEndsOnlyThatFolder) {
+TEST(FileSystemReadOnlyAttrTest, AFailureEndsOnlyThatFolder) {
     if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
     TempDir dir;
     const std::string top = MakeTreeWithForeignFile(dir);
@@ -264,16 +264,16 @@ struct NameCase {
     bool valid;
 };
 
-class FolderNameTest : public ::testing::TestWithParam<NameCase> {};
+class FileSystemFolderNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(FolderNameTest, IsFolderNameValid) {
+TEST_P(FileSystemFolderNameTest, IsFolderNameValid) {
     TempDir dir;
     dir.WriteFile("existing.txt", "x");
     const std::string path = !GetParam().path.empty() && GetParam().path.front() == '@' ? dir / GetParam().path.substr(1) : GetParam().path;
     EXPECT_EQ(Cls_FileSystem().ChkBln_IsFolderNameValid(path), GetParam().valid) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FolderNameTest,
+INSTANTIATE_TEST_SUITE_P(Cases, FileSystemFolderNameTest,
                          ::testing::Values(NameCase{"@data/new folder", true}, NameCase{"@data/new folder/", true},
                                            NameCase{"relative/path", false}, NameCase{"", false},
                                            NameCase{"@" + std::string(256, 'n'), false},
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FolderNameTest,
                                            NameCase{"@日本語のフォルダ", true}),
                          [](const auto& info) { return CaseName(info.param.path.substr(0, 20), info.index); });
 
-TEST(PathTextTest, DriveAndParent) {
+TEST(FileSystemPathTextTest, DriveAndParent) {
     Cls_FileSystem fs;
     EXPECT_EQ(fs.PFncStr_GetDriveName("/home/user"), "/");
     EXPECT_EQ(fs.PFncStr_GetDriveName("home/user"), "");
@@ -300,7 +300,7 @@ TEST(PathTextTest, DriveAndParent) {
 
 // ---- sizes ----
 
-TEST(CurrencyTest, KilobytesToFourPlacesRoundedHalfToEven) {
+TEST(FileSystemCurrencyTest, KilobytesToFourPlacesRoundedHalfToEven) {
     EXPECT_EQ(Currency::FromBytes(0).tenThousandths, 0);
     EXPECT_EQ(Currency::FromBytes(1024).tenThousandths, 10000);
     EXPECT_EQ(Currency::FromBytes(1536).tenThousandths, 15000);
@@ -310,7 +310,7 @@ TEST(CurrencyTest, KilobytesToFourPlacesRoundedHalfToEven) {
     EXPECT_DOUBLE_EQ(Currency::FromBytes(2048).Value(), 2.0);
 }
 
-TEST(SizeTest, FolderSizeAndFreeSpace) {
+TEST(FileSystemSizeTest, FolderSizeAndFreeSpace) {
     TempDir dir;
     dir.WriteFile("t/a", std::string(1024, 'a'));
     dir.WriteFile("t/s/b", std::string(512, 'b'));
@@ -330,7 +330,7 @@ TEST(SizeTest, FolderSizeAndFreeSpace) {
 
 // ---- folders copied and moved ----
 
-TEST(CopyFolderTest, CopiesTreeRespectsOverwriteAndRefusesItself) {
+TEST(FileSystemCopyFolderTest, CopiesTreeRespectsOverwriteAndRefusesItself) {
     TempDir dir;
     dir.WriteFile("src/a", "a");
     dir.WriteFile("src/.h", "h");
@@ -358,10 +358,10 @@ struct BadInputCase {
     std::string path;
 };
 
-class BadInputTest : public ::testing::TestWithParam<BadInputCase> {};
+class FileSystemBadInputTest : public ::testing::TestWithParam<BadInputCase> {};
 
 // Every operation gives its failure value and touches nothing.
-TEST_P(BadInputTest, EveryOperationFailsQuietly) {
+TEST_P(FileSystemBadInputTest, EveryOperationFailsQuietly) {
     TempDir dir;
     const std::string file = dir.WriteFile("f", "x");
     const auto before = NamesIn(dir.Path());
@@ -397,7 +397,7 @@ TEST_P(BadInputTest, EveryOperationFailsQuietly) {
     EXPECT_EQ(TempDir::ReadFile(file), "x");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadInputTest,
+INSTANTIATE_TEST_SUITE_P(Cases, FileSystemBadInputTest,
                          ::testing::Values(BadInputCase{"Empty", ""}, BadInputCase{"Nul", std::string("@f\0/x", 5)},
                                            BadInputCase{"InvalidUtf8", "@\xff\xfe"},
                                            BadInputCase{"NameTooLong", "@" + std::string(300, 'n') + "/x"}),
