@@ -1,5 +1,6 @@
 #include "storage/TextFileCodec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -29,24 +30,40 @@ public:
 
     // Converts as much of `input` as it can, appending to `output`. `input`
     // is advanced past what was converted; the result tells why it stopped.
+    //
+    // The input goes to iconv in pieces that start small after every stop and
+    // double while the conversion runs on, so the work of one call stays in
+    // proportion to the progress it makes even when nearly every byte is bad
+    // (a checking iconv, as under a sanitizer, reads its whole input each call).
     Stop Convert(std::string_view& input, std::string& output) {
-        char buffer[16384];
-        while (true) {
+        std::size_t piece = SmallPiece;
+        while (!input.empty()) {
+            const std::size_t take = std::min(piece, input.size());
             char* in = const_cast<char*>(input.data());
-            std::size_t inLeft = input.size();
-            char* out = buffer;
-            std::size_t outLeft = sizeof buffer;
+            std::size_t inLeft = take;
+            char* out = scratch_.data();
+            std::size_t outLeft = scratch_.size();
             const std::size_t result = iconv(handle_, &in, &inLeft, &out, &outLeft);
             const int error = errno;
-            output.append(buffer, static_cast<std::size_t>(out - buffer));
-            input.remove_prefix(input.size() - inLeft);
-            if (result != static_cast<std::size_t>(-1)) return Stop::Done;
-            if (error == E2BIG) continue;
+            output.append(scratch_.data(), static_cast<std::size_t>(out - scratch_.data()));
+            const bool moreAfterPiece = take < input.size();
+            const std::size_t converted = take - inLeft;
+            input.remove_prefix(converted);
+            piece = std::min(piece * 2, LargePiece);
+            if (result != static_cast<std::size_t>(-1)) continue;
+            // A character cut by the end of the piece: the next piece starts with it.
+            if (error == EINVAL && moreAfterPiece && converted > 0) continue;
+            if (error == E2BIG && converted > 0) continue;
             return error == EINVAL ? Stop::TruncatedInput : Stop::BadInput;
         }
+        return Stop::Done;
     }
 
 private:
+    static constexpr std::size_t SmallPiece = 64;
+    static constexpr std::size_t LargePiece = 16384;
+    // One input byte becomes at most three output bytes either way.
+    std::vector<char> scratch_ = std::vector<char>(4 * LargePiece);
     iconv_t handle_;
 };
 

@@ -349,7 +349,7 @@ TEST(Cls_MyStatusScaleTest, LoadAndSaveTimeGrowsLinearly) {
     const double small = SecondsToLoadAndSave(dir, 3000, smallBytes);
     const double large = SecondsToLoadAndSave(dir, 30000, largeBytes);
     EXPECT_GT(largeBytes, 4u * 1024 * 1024);
-    EXPECT_LT(large, 5.0);
+    EXPECT_LT(large, 30.0);  // generous: sanitizer builds run several times slower
     EXPECT_LT(large, 30 * small + 0.1) << "small " << small << " s, large " << large << " s";
     std::cout << "status file " << largeBytes << " bytes: load and save " << large << " s\n";
 }

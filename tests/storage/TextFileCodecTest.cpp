@@ -136,7 +136,7 @@ TEST(TextFileCodecScaleTest, DecodeTimeGrowsLinearly) {
     for (const std::string& unit : {std::string("\t<Path>\x95\x5C\x83\x5C</Path>\r\n"), std::string("\x80\xA0\xFD\x95")}) {
         const double small = SecondsToDecodeAndSplit(Repeat(unit, 512 * 1024));
         const double large = SecondsToDecodeAndSplit(Repeat(unit, 5 * 1024 * 1024));
-        EXPECT_LT(large, 2.0);
+        EXPECT_LT(large, 20.0);  // generous: sanitizer builds run several times slower
         EXPECT_LT(large, 30 * small + 0.05) << "small " << small << " s, large " << large << " s";
     }
 }
