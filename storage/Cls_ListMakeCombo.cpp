@@ -71,16 +71,21 @@ bool Cls_ListMakeCombo::AddList_FncBln(std::string& strA_ListItem) {
         }
         return false;
     }
-    strA_ListItem = TrimBlanks(strA_ListItem);
-    KeepText keep(*combo_);
-    const int found = FirstIndexOf(*combo_, strA_ListItem);
-    if (found < 0) {
-        combo_->AddItem(strA_ListItem);
-    } else {
-        combo_->RemoveItem(found);
-        combo_->InsertItem(0, strA_ListItem);
+    try {
+        strA_ListItem = TrimBlanks(strA_ListItem);
+        KeepText keep(*combo_);
+        const int found = FirstIndexOf(*combo_, strA_ListItem);
+        if (found < 0) {
+            combo_->AddItem(strA_ListItem);
+        } else {
+            combo_->RemoveItem(found);
+            combo_->InsertItem(0, strA_ListItem);
+        }
+        return true;
+    } catch (const RuntimeError& error) {
+        if (msgDisplayFlg_) ShowRuntimeError(error);
+        return false;
     }
-    return true;
 }
 
 bool Cls_ListMakeCombo::SetDefaultList_FncBln() {
