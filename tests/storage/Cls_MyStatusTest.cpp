@@ -218,7 +218,7 @@ void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 class Cls_MyStatusListTest : public Cls_MyStatusTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(Cls_MyStatusListTest, SplitsTheListIntoTitles) {
-    auto store = Loaded("<List>" + GetParam().list + "</List>");
+    auto store = Loaded("\xEF\xBB\xBF<List>" + GetParam().list + "</List>");
     EXPECT_EQ(store->EntryTitles(), GetParam().titles);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
