@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "storage/Cls_MyStatus.h"
+#include "storage/TextFileCodec.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 
@@ -12,11 +13,7 @@ namespace {
 
 const std::string Header = "<?xml version = '1.0' encoding = 'Shift_JIS'?>";
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
+std::string Lines(const std::vector<std::string>& lines) { return TextFileCodec::JoinLines(lines); }
 
 // The code page 932 bytes of a text whose only non-ASCII characters are 元 and 先.
 std::string FileBytes(std::string text) {

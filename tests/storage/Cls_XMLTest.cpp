@@ -9,6 +9,7 @@
 
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_XML.h"
+#include "storage/TextFileCodec.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 
@@ -16,11 +17,7 @@ namespace {
 
 const std::string Header = "<?xml version = '1.0' encoding = 'Shift_JIS'?>";
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& line : lines) text += line + "\r\n";
-    return text;
-}
+std::string Lines(const std::vector<std::string>& lines) { return TextFileCodec::JoinLines(lines); }
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
