@@ -144,6 +144,22 @@ TEST_F(FilterPresetsTest, ASectionMissingFromTheListIsRefusedOnInsert) {
     EXPECT_TRUE(Control<QCheckBox>("Chk_IsSubFolder")->isChecked());
 }
 
+TEST_F(FilterPresetsTest, AnUnreadableIniFileEndsTheSaveWithTheStoresOwnMessages) {
+    const std::string before = "orphan=1" + CrLf;
+    temp_.WriteFile("ini/setting_filecopy.ini", before);
+    Open();
+    TypePresetName("p");
+    ClickSave();
+    EXPECT_EQ(Read(IniPath()), before);
+    // The store's runtime-error box and its "設定ミス" box; no completion message.
+    ASSERT_FALSE(boxes_.Boxes().empty());
+    for (const auto& box : boxes_.Boxes()) EXPECT_NE(box.title, "完了通知");
+    EXPECT_EQ(boxes_.Boxes()[0].style, 16);
+    EXPECT_EQ(boxes_.Boxes().back().title, "設定ミス");
+    // The list is refreshed all the same.
+    EXPECT_EQ(Read(ListPath()), "p" + CrLf + CrLf);
+}
+
 TEST_F(FilterPresetsTest, ALeadingSpaceStaysInTheSectionAndTheFileButNotInTheList) {
     Open();
     TypePresetName(" spaced");

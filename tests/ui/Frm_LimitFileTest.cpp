@@ -394,10 +394,10 @@ TEST_F(LimitFileFixture, DateFieldsSelectAllWhenTheyGetTheFocus) {
     for (const char* name : {"Txt_Date01", "Txt_Date02", "Txt_Time01", "Txt_Time02"}) {
         auto* field = Control<QLineEdit>(name);
         ui_test::Focus(Control("Cmd_設定"));
-        QTest::keyClick(Control("Chk_IsDate"), Qt::Key_Tab);  // any way in will do
+        field->deselect();
         ui_test::Focus(field);
-        EXPECT_EQ(field->selectedText(), field->text()) << name;
         EXPECT_FALSE(field->text().isEmpty());
+        EXPECT_EQ(field->selectedText(), field->text()) << name;
     }
 }
 
