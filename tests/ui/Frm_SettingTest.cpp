@@ -72,6 +72,17 @@ TEST_F(Frm_SettingTest, OpenedForAnUpdateShowsThePresetsAndAsksToUpdate) {
     EXPECT_EQ(dialog.FilePath先(), destination);  // need not exist
 }
 
+// Activated again (after a message box, say), the dialog keeps what the user typed.
+TEST_F(Frm_SettingTest, OnlyTheFirstActivationFillsTheFields) {
+    Open("Daily", source, destination);
+    Field("Txt_Title")->setText("typed");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&dialog, &activate);
+    dialog.hide();
+    ShowAndWait(&dialog);
+    EXPECT_EQ(Field("Txt_Title")->text(), QStringLiteral("typed"));
+}
+
 TEST_F(Frm_SettingTest, TitleDifferingInCaseIsNewAndTextsAreHandedBackUntrimmed) {
     Open();
     Fill("daily", source + "/", destination + " ");
