@@ -198,7 +198,13 @@ Encoding WriteTextFile(const std::string& path, const std::string& text, const U
         encoded.bytes.assign(Utf8ByteOrderMark);
         encoded.bytes += rewriteForUtf8(text);
     }
-    FileSystemObject().WriteFileAtomically(path, encoded.bytes);
+    const FileSystemObject fso;
+    // A settings file marked read-only keeps its contents, for root too.
+    const EntryStatus old = fso.Probe(path);
+    if (old.IsFileLike() && old.IsReadOnly()) {
+        throw RuntimeError(RuntimeError::PermissionDenied, "Permission denied: " + path, "WriteTextFile");
+    }
+    fso.WriteFileAtomically(path, encoded.bytes);
     return encoded.encoding;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,19 @@ TEST(TextFileTest, WritesAndReadsBackThroughTheFileSystemService) {
     const auto read = TextFileCodec::ReadTextFile(path);
     EXPECT_EQ(read.text, "utf8:😀");
     EXPECT_EQ(read.encoding, Encoding::Utf8WithBom);
+}
+
+TEST(TextFileTest, ReadOnlyFileIsRefusedAndKept) {
+    TempDir dir;
+    const std::string path = dir.WriteFile("a.txt", "old");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    try {
+        TextFileCodec::WriteTextFile(path, "new");
+        FAIL() << "no error";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.Number(), RuntimeError::PermissionDenied);
+    }
+    EXPECT_EQ(TempDir::ReadFile(path), "old");
 }
 
 TEST(TextFileTest, MissingFileIsFileNotFound) {
