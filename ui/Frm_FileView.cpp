@@ -8,13 +8,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
 
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
+#include "app/startup/mdl_API_Shell32.h"
 #include "engine/Cls_FileCopy.h"
+#include "engine/Cls_FileSystem.h"
 #include "engine/FileSystemObject.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_LimitItem.h"
@@ -23,6 +26,7 @@
 #include "ui/Cls_Effect.h"
 #include "ui/Frm_LimitFile.h"
 #include "ui/Frm_Property.h"
+#include "ui/Frm_Setting.h"
 #include "ui/LinkLabel.h"
 #include "ui/Look.h"
 #include "ui/QtProgressTextBox.h"
@@ -262,6 +266,16 @@ void Frm_FileView::ConnectEvents() {
             [this] { Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) - 1); });
     connect(Cmd_Report, &LinkLabel::mouseReleased, this,
             [this] { Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) + 1); });
+    connect(Lbl_ChangeReverse, &LinkLabel::mousePressed, this,
+            [this](Qt::MouseButton, Qt::KeyboardModifiers modifiers) { Lbl_ChangeReverse_MouseDown(modifiers); });
+    for (TextBox* box : {Txt_CopyBase, Txt_CopyNew}) {
+        connect(box, &TextBox::filesDropped, this, [box](const QMimeData* data) { TakeDroppedPath(data, box); });
+    }
+    connect(Cmd_Explore01, &QToolButton::clicked, this, [this] { CheckPathBox(Txt_CopyBase, "ｺﾋﾟｰ元"); });
+    connect(Cmd_Explore02, &QToolButton::clicked, this, [this] { CheckPathBox(Txt_CopyNew, "ｺﾋﾟｰ先"); });
+    connect(Lbl_CreateNew, &LinkLabel::clicked, this, [this] { EditSetting(false); });
+    connect(Lbl_CreateUpdate, &LinkLabel::clicked, this, [this] { EditSetting(true); });
+    connect(Lbl_フィルタ削除, &LinkLabel::clicked, this, &Frm_FileView::DeleteSetting);
     connect(Img_File, &LinkLabel::clicked, this, &Frm_FileView::OpenFilterDialog);
     connect(Img_Item, &LinkLabel::clicked, this, &Frm_FileView::OpenPropertyDialog);
 }
@@ -639,4 +653,111 @@ void Frm_FileView::Cmd_Cancel_Click() {
 void Frm_FileView::CopyFileListToClipboard() {
     ClearClipboard();
     SetClipboardText(reportFileList_);
+}
+
+// ---------------------------------------------------------------------------
+// Commands on the paths and the saved settings
+
+void Frm_FileView::Lbl_ChangeReverse_MouseDown(Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    Trap("Lbl_ChangeReverse_MouseDown", [this, held] {
+        if (held == Qt::ShiftModifier) {
+            ClearDestination();
+        } else {
+            LoadPaths(true);
+        }
+    });
+}
+
+// Clearing removes a whole tree without a way back, so it never reaches the
+// source's own files or the root of the file system.
+std::string Frm_FileView::ClearingProblem(const std::string& destination) {
+    if (TrimBlanks(destination).empty()) return {};
+    const FileSystemObject fso;
+    const std::string target = fso.RealPath(destination);
+    if (target == "/") return "ルートディレクトリはクリアできません。";
+    const std::string source = TextOf(Txt_CopyBase);
+    if (TrimBlanks(source).empty()) return {};
+    const std::string sourcePath = fso.RealPath(source);
+    if (sourcePath == target || sourcePath.compare(0, target.size() + 1, target + "/") == 0) {
+        return "『コピー先』の中に『コピー元』があるため、クリアできません。";
+    }
+    return {};
+}
+
+void Frm_FileView::ClearDestination() {
+    const std::string destination = TextOf(Txt_CopyNew);
+    if (const std::string problem = ClearingProblem(destination); !problem.empty()) {
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, problem, ErrorTitle);
+        return;
+    }
+    if (!AskConfirm(MsgStyle::YesNo + MsgStyle::Question, "コピー先の領域をクリアしますか？", "削除確認")) return;
+    bool deleted = false;
+    Trap("ClearDestination", [&] {
+        Cls_FileSystem service;
+        deleted = service.PFncBln_DeleteFolder(destination, true);
+    });
+    if (deleted) {
+        AskConfirm(MsgStyle::Ok + MsgStyle::Information, "削除しました。", "完了確認");
+    } else {
+        AskConfirm(MsgStyle::Ok + MsgStyle::Exclamation, "削除に失敗しました。", "未完了確認");
+    }
+}
+
+void Frm_FileView::CheckPathBox(QLineEdit* box, const std::string& caption) {
+    Trap("CheckPathBox", [this, box, &caption] {
+        const std::string name = "『" + caption + "』";
+        if (!CheckNotEmpty(box, name)) return;
+        if (!CheckFolderExists(box, name)) return;
+        OpenInExplorer(this, TextOf(box));
+    });
+}
+
+void Frm_FileView::EditSetting(bool update) {
+    Trap("EditSetting", [this, update] {
+        Frm_Setting dialog(this);
+        const QRect frame = frameGeometry();
+        dialog.move(frame.x(), frame.y() + frame.height());
+        if (update) {
+            dialog.Title(CurrentTitle_);
+            dialog.FilePath元(CurrentPath元_);
+            dialog.FilePath先(CurrentPath先_);
+        }
+        dialog.exec();
+        if (!dialog.isCancel()) ApplyEditedSetting(dialog);
+    });
+}
+
+void Frm_FileView::ApplyEditedSetting(const Frm_Setting& dialog) {
+    const QString title = ToQ(dialog.Title());
+    if (dialog.isNew() || dialog.Title() != CurrentTitle_) {
+        // A new title joins the list; another saved title is picked from it,
+        // so only the setting of that title changes.
+        int index = dialog.isNew() ? -1 : Cbo_フィルタ設定->findText(title, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        if (index < 1) {
+            Cbo_フィルタ設定->addItem(title);
+            index = Cbo_フィルタ設定->count() - 1;
+        }
+        SelectSettingEntry(index);
+    }
+    CurrentPath元_ = dialog.FilePath元();
+    CurrentPath先_ = dialog.FilePath先();
+    SaveCurrentSetting();
+    ShowCurrentPaths();
+}
+
+void Frm_FileView::DeleteSetting() {
+    Trap("DeleteSetting", [this] {
+        const std::string name = FromQ(Cbo_フィルタ設定->currentText());
+        if (name.empty()) return;
+        if (!AskConfirm(MsgStyle::YesNo + MsgStyle::Question, "「" + name + "」を削除しますか？", "確認")) return;
+        {
+            const QSignalBlocker quiet(Cbo_フィルタ設定);
+            Cbo_フィルタ設定->removeItem(Cbo_フィルタ設定->currentIndex());
+            Cbo_フィルタ設定->setCurrentIndex(-1);
+        }
+        Status().RemoveItem(name);
+        Status().List(BuildListText());
+        Status().SaveFile();
+    });
 }

@@ -67,6 +67,11 @@ public:
     bool CheckFolderExists(QLineEdit* box, const std::string& name);
     void CopyFileListToClipboard();
 
+    void EditSetting(bool update);
+    void DeleteSetting();
+    void ClearDestination();
+    void CheckPathBox(QLineEdit* box, const std::string& caption);
+
     const std::string& CurrentTitle() const { return CurrentTitle_; }
     const std::string& CurrentPath元() const { return CurrentPath元_; }
     const std::string& CurrentPath先() const { return CurrentPath先_; }
@@ -94,6 +99,10 @@ private:
     void SelectSettingEntry(int index);
     void Cbo_フィルタ設定_Click();
     bool CheckNotIntoItself();
+
+    void Lbl_ChangeReverse_MouseDown(Qt::KeyboardModifiers modifiers);
+    void ApplyEditedSetting(const class Frm_Setting& dialog);
+    std::string ClearingProblem(const std::string& destination);
 
     // Running a backup.
     void RunConfirmedBackup();

@@ -16,6 +16,7 @@
 
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
+#include "ScriptedShellBackend.h"
 #include "UiTestSupport.h"
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
@@ -23,6 +24,7 @@
 #include "storage/Cls_MyStatus.h"
 #include "ui/Frm_FileView.h"
 #include "ui/LinkLabel.h"
+#include "ui/TextBox.h"
 #include "ui/mdl_Toolkit.h"
 
 using namespace ui_test;
@@ -557,6 +559,197 @@ TEST_F(FileViewTest, ClosingDuringARunStopsTheJobBeforeTheProgramEnds) {
     EXPECT_TRUE(HiddenNames(temp_ / "dst").empty());
     EXPECT_EQ(CurrentMousePointer(), MousePointer::Default);
     EXPECT_EQ(ReadStatus()->LastItem(), "A");
+}
+
+// ---------------------------------------------------------------------------
+// Commands on the paths and the saved settings
+
+TEST_F(FileViewTest, DestinationLabelSwapsThePathsUnlessShiftAloneIsHeld) {
+    WriteStatus("\r\nA", "A", {{"A", "/data/a", "/backup/a"}});
+    Open();
+    auto* label = Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse");
+    ScriptedMessageBoxBackend boxes;
+
+    MousePress(label);
+    EXPECT_EQ(Source()->text(), QStringLiteral("/backup/a"));
+    EXPECT_EQ(Destination()->text(), QStringLiteral("/data/a"));
+    EXPECT_EQ(window_->CurrentPath元(), "/backup/a");
+    EXPECT_EQ(window_->CurrentTitle(), "A");
+    MousePress(label, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(Source()->text(), QStringLiteral("/data/a"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    // The store still holds the setting as saved.
+    gcls_MyStatus->SetItem("A");
+    EXPECT_EQ(gcls_MyStatus->Path元(), "/data/a");
+}
+
+struct ClearCase {
+    const char* name;
+    std::string destination;  // "@" stands for the temporary folder
+    int answer;
+    std::vector<std::string> titles;
+    bool keptAfterwards;
+};
+
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+
+class ClearDestinationTest : public FileViewTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearDestinationTest, ShiftPressOnTheDestinationLabel) {
+    const ClearCase& c = GetParam();
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.WriteFile("dst/old/b.txt", "b");
+    Open();
+    const std::string destination = Expand(c.destination, temp_.Path());
+    SetPaths(temp_ / "src", destination);
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(c.answer);
+
+    MousePress(Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse"), Qt::ShiftModifier);
+
+    std::vector<std::string> titles;
+    for (const auto& box : boxes.Boxes()) titles.push_back(box.title);
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(temp_.Exists("dst/old/b.txt"), c.keptAfterwards);
+    EXPECT_TRUE(temp_.Exists("src/a.txt"));
+    EXPECT_EQ(Destination()->text(), Q(destination));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClearDestinationTest,
+    ::testing::Values(ClearCase{"Yes", "@/dst", MsgAnswer::Yes, {"削除確認", "完了確認"}, false},
+                      ClearCase{"No", "@/dst", MsgAnswer::No, {"削除確認"}, true},
+                      ClearCase{"MissingFolderCountsAsDeleted", "@/none", MsgAnswer::Yes, {"削除確認", "完了確認"}, true},
+                      ClearCase{"FolderHoldingTheSourceIsRefused", "@", MsgAnswer::Yes, {"エラー"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, NewSettingFromTheDialogJoinsTheListAndTheStatusFile) {
+    WriteStatus("\r\nA", "A", {{"A", "/data/a", "/backup/a"}});
+    const std::string source = temp_.MakeDir("src");
+    Open();
+    ScriptedMessageBoxBackend boxes;
+    QPoint dialogAt;
+    AnswerNextModal([&](QWidget* dialog) {
+        dialogAt = dialog->frameGeometry().topLeft();
+        EXPECT_TRUE(Find<TextBox>(dialog, "Txt_Title")->text().isEmpty());
+        Find<TextBox>(dialog, "Txt_Title")->setText(QStringLiteral("C"));
+        Find<TextBox>(dialog, "Txt_Path(0)")->setText(Q(source));
+        Find<TextBox>(dialog, "Txt_Path(1)")->setText(Q(temp_ / "out"));
+        Find<QPushButton>(dialog, "Cmd_設定")->click();
+    });
+
+    Click(Find<LinkLabel>(window_.get(), "Lbl_CreateNew"));
+
+    const QRect frame = window_->frameGeometry();
+    EXPECT_EQ(dialogAt, QPoint(frame.x(), frame.y() + frame.height()));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"", "A", "C"}));
+    EXPECT_EQ(List()->currentIndex(), 2);
+    EXPECT_EQ(Source()->text(), Q(source));
+    EXPECT_EQ(window_->CurrentTitle(), "C");
+    auto store = ReadStatus();
+    EXPECT_EQ(store->List(), "\r\nA\r\nC");
+    EXPECT_EQ(store->LastItem(), "C");
+    store->SetItem("C");
+    EXPECT_EQ(store->Path元(), source);
+    EXPECT_EQ(store->Path先(), temp_ / "out");
+    store->SetItem("A");
+    EXPECT_EQ(store->Path元(), "/data/a");
+}
+
+TEST_F(FileViewTest, UpdateOpensWithTheSettingInForceAndStoresTheChange) {
+    const std::string source = temp_.MakeDir("src");
+    WriteStatus("\r\nA\r\nB", "A", {{"A", source, "/backup/a"}, {"B", "/data/b", "/backup/b"}});
+    Open();
+    ScriptedMessageBoxBackend boxes;
+    AnswerNextModal([&](QWidget* dialog) {
+        EXPECT_EQ(Find<TextBox>(dialog, "Txt_Title")->text(), QStringLiteral("A"));
+        EXPECT_EQ(Find<TextBox>(dialog, "Txt_Path(0)")->text(), Q(source));
+        Find<TextBox>(dialog, "Txt_Path(1)")->setText(QStringLiteral("/backup/new"));
+        Find<QPushButton>(dialog, "Cmd_設定")->click();
+    });
+
+    Click(Find<LinkLabel>(window_.get(), "Lbl_CreateUpdate"));
+
+    EXPECT_EQ(Destination()->text(), QStringLiteral("/backup/new"));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"", "A", "B"}));
+    auto store = ReadStatus();
+    store->SetItem("A");
+    EXPECT_EQ(store->Path先(), "/backup/new");
+    store->SetItem("B");
+    EXPECT_EQ(store->Path先(), "/backup/b");
+}
+
+class DeleteSettingTest : public FileViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeleteSettingTest, AsksAndRemovesTheSelectedSetting) {
+    const bool yes = GetParam();
+    WriteStatus("\r\nA\r\nB", "B", {{"A", "/data/a", "/backup/a"}, {"B", "/data/b", "/backup/b"}});
+    Open();
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(yes ? MsgAnswer::Yes : MsgAnswer::No);
+
+    Click(Find<LinkLabel>(window_.get(), "Lbl_フィルタ削除"));
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "「B」を削除しますか？");
+    EXPECT_EQ(boxes.Boxes()[0].style, 36);
+    auto store = ReadStatus();
+    if (yes) {
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"", "A"}));
+        EXPECT_EQ(List()->currentIndex(), -1);
+        EXPECT_EQ(store->List(), "\r\nA");
+        EXPECT_FALSE(store->Exists("B"));
+    } else {
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"", "A", "B"}));
+        EXPECT_TRUE(store->Exists("B"));
+    }
+    EXPECT_EQ(Source()->text(), QStringLiteral("/data/b"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeleteSettingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Yes" : "No"; });
+
+TEST_F(FileViewTest, DropsAndExplorerButtonsWorkOnTheBoxes) {
+    const std::string folder = temp_.MakeDir("dropped");
+    Open();
+    ScriptedMessageBoxBackend boxes;
+    ScriptedShellBackend shell;
+
+    EXPECT_TRUE(DropFiles(Destination(), {folder}));
+    EXPECT_EQ(Destination()->text(), Q(folder));
+    DropFiles(Source(), {folder, temp_ / "a", temp_ / "b"});
+    EXPECT_TRUE(Source()->text().isEmpty());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].title, "2つ以上はごめんなさい");
+
+    Click(Find<QToolButton>(window_.get(), "Cmd_Explore01"));
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "『ｺﾋﾟｰ元』指定なしはいけません。\r\n何かしら指定してください。");
+    Click(Find<QToolButton>(window_.get(), "Cmd_Explore02"));
+    EXPECT_EQ(shell.opened, std::vector<std::string>{folder});
+}
+
+TEST_F(FileViewTest, FilterDialogOpensBesideTheWindowAndItsConfirmationNamesThePreset) {
+    Open();
+    gcls_MyStatus->SettingString("before");
+    ScriptedMessageBoxBackend boxes;
+    QPoint dialogAt;
+    AnswerNextModal([&](QWidget* dialog) {
+        dialogAt = dialog->frameGeometry().topLeft();
+        Find<QPushButton>(dialog, "Cmd_キャンセル")->click();
+    });
+    Click(Find<LinkLabel>(window_.get(), "Img_File"));
+    const QRect frame = window_->frameGeometry();
+    EXPECT_EQ(dialogAt, QPoint(frame.x() + frame.width(), frame.y()));
+    EXPECT_EQ(gcls_MyStatus->SettingString(), "before");
+
+    window_->LimitItem().SetTitle("weekly");
+    AnswerNextModal([](QWidget* dialog) { Find<QPushButton>(dialog, "Cmd_設定")->click(); });
+    Click(Find<LinkLabel>(window_.get(), "Img_File"));
+    EXPECT_EQ(gcls_MyStatus->SettingString(), window_->LimitItem().GetTitle());
+    // Coming back from a dialog refills nothing and folds nothing again.
+    EXPECT_EQ(window_->pos(), QPoint(0, 0));
+    ExpectIdle();
 }
 
 }  // namespace
