@@ -78,6 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SameKeyTwiceIgnoringCase", "[S]\r\nKey=1\r\nkey=2\r\n", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Cls_IniTest, RefusalNamesTheNumberAndTheLine) {
+    struct Refusal {
+        std::string text;
+        int number;
+        std::string line;
+    };
+    for (const Refusal& r : {Refusal{"[S]\r\nk=1\r\nK=2\r\n", RuntimeError::KeyAlreadyExists, "(line 3)"},
+                             Refusal{"[S]\r\n\r\n[s]\r\n", RuntimeError::KeyAlreadyExists, "(line 3)"},
+                             Refusal{"\r\nx=1\r\n", RuntimeError::InvalidArgument, "(line 2)"}}) {
+        try {
+            Cls_Ini::ParseIniText(r.text);
+            ADD_FAILURE() << "accepted: " << r.text;
+        } catch (const RuntimeError& error) {
+            EXPECT_EQ(error.Number(), r.number);
+            EXPECT_NE(error.Description().find(r.line), std::string::npos) << error.Description();
+        }
+    }
+}
+
 TEST(Cls_IniTest, LookupIgnoresLetterCaseOfSectionAndKey) {
     TempDir dir;
     const std::string path = dir.WriteFile("s.ini", PQFile);
@@ -151,6 +170,15 @@ protected:
         return TempDir::ReadFile(path);
     }
 
+    // Opens a fresh copy of PQFile and switches the messages off, as the
+    // filter presets do; returns the file's path.
+    std::string OpenQuietly(Cls_Ini& ini) {
+        const std::string path = dir_.WriteFile("s.ini", PQFile);
+        EXPECT_TRUE(ini.PFncBln_FirstInit(path));
+        ini.Prop_MsgDisplayFlg(false);
+        return path;
+    }
+
     TempDir dir_;
     ScriptedMessageBoxBackend boxes_;
 };
@@ -207,10 +235,8 @@ TEST_F(IniFileTest, TextOutsideCodePage932SurvivesSaveAndLoad) {
 // ---- changing ----
 
 TEST_F(IniFileTest, UpdateMovesTheKeyToTheEndAndAddsMissingKeys) {
-    const std::string path = dir_.WriteFile("s.ini", PQFile);
     Cls_Ini ini;
-    ASSERT_TRUE(ini.PFncBln_FirstInit(path));
-    ini.Prop_MsgDisplayFlg(false);
+    const std::string path = OpenQuietly(ini);
     EXPECT_TRUE(ini.PFncBln_UpDate_iniFile_Data("p", "A", "9"));
     EXPECT_TRUE(ini.PFncBln_UpDate_iniFile_Data("P", "z", ""));
     EXPECT_TRUE(ini.PFncBln_Insert_iniFile_Data("R", "r", "1"));
@@ -224,10 +250,8 @@ TEST_F(IniFileTest, UpdateMovesTheKeyToTheEndAndAddsMissingKeys) {
 }
 
 TEST_F(IniFileTest, RefusedChangesLeaveTheStoreAsItWas) {
-    const std::string path = dir_.WriteFile("s.ini", PQFile);
     Cls_Ini ini;
-    ASSERT_TRUE(ini.PFncBln_FirstInit(path));
-    ini.Prop_MsgDisplayFlg(false);
+    OpenQuietly(ini);
     EXPECT_FALSE(ini.PFncBln_UpDate_iniFile_Data("R", "a", "1"));
     EXPECT_FALSE(ini.PFncBln_Insert_iniFile_Data("P", "B", "x"));
     EXPECT_EQ(Dump(*ini.Sections()), "[P]a=1|b=2\n[Q]c=3\n");
@@ -249,10 +273,8 @@ TEST_F(IniFileTest, ExistingUnreadablePathIsNeverReplaced) {
 }
 
 TEST_F(IniFileTest, FailedWriteKeepsThePreviousFile) {
-    const std::string path = dir_.WriteFile("s.ini", PQFile);
     Cls_Ini ini;
-    ASSERT_TRUE(ini.PFncBln_FirstInit(path));
-    ini.Prop_MsgDisplayFlg(false);
+    const std::string path = OpenQuietly(ini);
     ASSERT_TRUE(ini.PFncBln_Insert_iniFile_Data("a=b", "k", "v"));
     EXPECT_FALSE(ini.PFncBln_Saved_IniFile_OverWrite(path));
     EXPECT_EQ(TempDir::ReadFile(path), PQFile);
