@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
+#include <system_error>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QtMath>
 
 #include "app/mdlFileControl.h"
+#include "app/TextCase.h"
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_Ini.h"
 #include "storage/Cls_LimitItem.h"
@@ -62,21 +64,16 @@ QPixmap StarPicture() {
     return picture;
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 // A stored number as the dialog reads it back: blanks around it allowed,
 // a fraction rounded half to even.
 bool ReadNumber(const std::string& text, double& value) {
     const std::string trimmed = TrimBlanks(text);
     if (trimmed.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(trimmed.c_str(), &end);
-    return end && *end == '\0';
+    // from_chars reads the same whatever the user's locale says about decimal points.
+    const char* first = trimmed.data() + (trimmed.front() == '+' ? 1 : 0);
+    const char* last = trimmed.data() + trimmed.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last;
 }
 
 int ReadCheckState(const std::string& text, const std::string& key) {
@@ -92,7 +89,7 @@ int ReadCheckState(const std::string& text, const std::string& key) {
 }
 
 bool ReadBoolean(const std::string& text, const std::string& key) {
-    const std::string word = LowerAscii(TrimBlanks(text));
+    const std::string word = LowerCaseText(TrimBlanks(text));
     if (word == "true") return true;
     if (word == "false") return false;
     double value = 0;
@@ -102,13 +99,7 @@ bool ReadBoolean(const std::string& text, const std::string& key) {
     return value != 0;
 }
 
-std::string CheckStateText(const QCheckBox* box) {
-    switch (box->checkState()) {
-    case Qt::Checked: return "1";
-    case Qt::PartiallyChecked: return "2";
-    default: return "0";
-    }
-}
+std::string CheckStateText(QCheckBox* box) { return std::to_string(QtCheckBox(box).Value()); }
 
 // A section name must come back as the same section: a "]" would end the
 // header early, a "=" would read as an entry, a line end would split it.

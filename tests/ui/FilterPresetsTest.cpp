@@ -328,6 +328,47 @@ TEST_F(FilterPresetsTest, TypingAListedNameAndLeavingTheFieldLoadsNothing) {
     EXPECT_FALSE(record_.IsSubDir());
 }
 
+// How stored values read back: numbers for check states (0 to 2), "True",
+// "False" or a number for the modes; anything else stops the load.
+struct StoredValue {
+    const char* key;
+    const char* value;
+    int expected;  // check state, or 1/0 for the mode; -1: a runtime error
+};
+
+void PrintTo(const StoredValue& c, std::ostream* out) { *out << c.key << "=" << c.value; }
+
+class StoredValueTest : public FilterPresetsTest, public ::testing::WithParamInterface<StoredValue> {};
+
+TEST_P(StoredValueTest, ReadsAsTheControlsStateOrStopsTheLoad) {
+    const StoredValue& c = GetParam();
+    temp_.WriteFile("ini/setting_filecopy.ini", "[v]" + CrLf + c.key + "=" + c.value + CrLf);
+    temp_.WriteFile("ini/setting_filecopy.txt", "v" + CrLf);
+    Open();
+    PickPreset(1);
+    if (c.expected < 0) {
+        ASSERT_EQ(boxes_.Boxes().size(), 1u);
+        EXPECT_EQ(boxes_.Boxes()[0].style, 16);
+        return;
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    if (std::string(c.key) == "isDir") {
+        EXPECT_EQ(Control<QRadioButton>("Opt_Switch_フォルダ(0)")->isChecked(), c.expected == 1);
+    } else {
+        EXPECT_EQ(static_cast<int>(Control<QCheckBox>("Chk_IsSubFolder")->checkState()),
+                  c.expected == 2 ? Qt::PartiallyChecked : c.expected == 1 ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, StoredValueTest,
+                         ::testing::Values(StoredValue{"isSubDir", "1", 1}, StoredValue{"isSubDir", " 2 ", 2},
+                                           StoredValue{"isSubDir", "0", 0}, StoredValue{"isSubDir", "1.0", 1},
+                                           StoredValue{"isSubDir", "3", -1}, StoredValue{"isSubDir", "-1", -1},
+                                           StoredValue{"isSubDir", "", -1}, StoredValue{"isSubDir", "x", -1},
+                                           StoredValue{"isDir", "True", 1}, StoredValue{"isDir", "false", 0},
+                                           StoredValue{"isDir", "-1", 1}, StoredValue{"isDir", "0", 0},
+                                           StoredValue{"isDir", "yes", -1}));
+
 // ---------------------------------------------------------------- delete
 
 TEST_F(FilterPresetsTest, DeleteRemovesTheSectionTheEntryAndClearsTheRows) {
