@@ -40,6 +40,7 @@ std::string LineLabel(std::size_t index) { return " (line " + std::to_string(ind
 // The section being filled while the lines are read.
 struct OpenSection {
     std::string name;
+    std::size_t line;  // of its section line
     Cls_Ini::Entries entries;
 };
 
@@ -55,10 +56,10 @@ void AddEntry(OpenSection& section, std::string_view key, std::string_view value
     }
 }
 
-void CloseSection(Cls_Ini::SectionList& sections, OpenSection& section, std::size_t line) {
+void CloseSection(Cls_Ini::SectionList& sections, OpenSection& section) {
     if (sections.Exists(section.name)) {
         throw RuntimeError(RuntimeError::KeyAlreadyExists,
-                           "Section [" + section.name + "] appears twice" + LineLabel(line), Source);
+                           "Section [" + section.name + "] appears twice" + LineLabel(section.line), Source);
     }
     sections.Add(section.name, std::move(section.entries));
 }
@@ -98,7 +99,7 @@ Cls_Ini::SectionList Cls_Ini::ParseIniText(std::string_view text) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string_view name;
         if (SectionLineName(lines[i], name)) {
-            open = OpenSection{std::string(name), {}};
+            open = OpenSection{std::string(name), i, {}};
             next = i + 1;
             break;
         }
@@ -113,11 +114,11 @@ Cls_Ini::SectionList Cls_Ini::ParseIniText(std::string_view text) {
             }
             AddEntry(*open, key, value, i);
         } else if (SectionLineName(lines[i], name)) {
-            CloseSection(sections, *open, i);
-            open = OpenSection{std::string(name), {}};
+            CloseSection(sections, *open);
+            open = OpenSection{std::string(name), i, {}};
         }
     }
-    if (open) CloseSection(sections, *open, lines.size() - 1);
+    if (open) CloseSection(sections, *open);
     return sections;
 }
 

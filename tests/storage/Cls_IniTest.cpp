@@ -85,7 +85,7 @@ TEST(Cls_IniTest, RefusalNamesTheNumberAndTheLine) {
         std::string line;
     };
     for (const Refusal& r : {Refusal{"[S]\r\nk=1\r\nK=2\r\n", RuntimeError::KeyAlreadyExists, "(line 3)"},
-                             Refusal{"[S]\r\n\r\n[s]\r\n", RuntimeError::KeyAlreadyExists, "(line 3)"},
+                             Refusal{"[S]\r\n\r\n[s]\r\nk=1\r\n[T]\r\n", RuntimeError::KeyAlreadyExists, "(line 3)"},
                              Refusal{"\r\nx=1\r\n", RuntimeError::InvalidArgument, "(line 2)"}}) {
         try {
             Cls_Ini::ParseIniText(r.text);
