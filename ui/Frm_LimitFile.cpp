@@ -169,7 +169,6 @@ LinkLabel* Frm_LimitFile::AddLinkLabel(const QString& name, const QString& capti
                                        bool datePart) {
     LinkLabel* link = datePart ? Look::MakeLink(this, name, box.topLeft(), caption, Look::LinkDark, Look::SmallPoints)
                                : Look::MakeLink(this, name, box.topLeft(), caption, Look::LinkBlue);
-    link->setCursor(Qt::ArrowCursor);
     link->resize(std::max(box.width(), link->width()), box.height());
     return link;
 }

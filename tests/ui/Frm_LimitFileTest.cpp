@@ -182,6 +182,14 @@ TEST_F(LimitFileFixture, LooksLikeAFixedToolWindowInTheCommonLook) {
     EXPECT_LT(save->y(), remove->y());
     EXPECT_EQ(QFontInfo(Control("Label2")->font()).family(), Look::FontFamily());
     EXPECT_DOUBLE_EQ(Control("Label2")->font().pointSizeF(), 9.0);
+    for (int line = 0; line < 2; ++line) {
+        QWidget* dark = Control(Member("line_Dark", line));
+        QWidget* white = Control(Member("Line_White", line));
+        EXPECT_EQ(Look::BackColorOf(dark), QColor(0x80, 0x80, 0x80));
+        EXPECT_EQ(Look::BackColorOf(white), QColor(Qt::white));
+        EXPECT_EQ(white->y(), dark->y() + 1);
+        EXPECT_EQ(dark->height(), 1);
+    }
     EXPECT_FALSE(Control("Chk_IsWithoutReadOnly")->isVisible());
     EXPECT_EQ(Control("Image1")->size(), QSize(32, 32));
 
