@@ -23,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& line : lines) {
         if (line.find_first_of("\r\n") != std::string::npos) std::abort();
     }
-    if (TextFileCodec::SplitLines(TextFileCodec::JoinLines(lines)) != lines) std::abort();
+    const std::string joined = TextFileCodec::JoinLines(lines);
+    if (TextFileCodec::SplitLines(joined) != lines) std::abort();
+    if (TextFileCodec::NormalizeLineEnds(decoded.text) != joined) std::abort();
     return 0;
 }

@@ -191,14 +191,8 @@ bool Cls_XML::SaveFile_bln(const std::string& strA_FileName) {
 }
 
 std::string Cls_XML::ReadWholeFile(const std::string& fileName) const {
-    const auto decoded = TextFileCodec::ReadTextFile(JoinFolderFile(saveFilePath_, fileName));
-    std::string text;
-    text.reserve(decoded.text.size() + 2);
-    for (const auto& line : TextFileCodec::SplitLines(decoded.text)) {
-        text += line;
-        text += CrLf;
-    }
-    return text;
+    return TextFileCodec::NormalizeLineEnds(
+        TextFileCodec::ReadTextFile(JoinFolderFile(saveFilePath_, fileName)).text);
 }
 
 bool Cls_XML::ReadFile_bln(const std::string& strA_FileName) {

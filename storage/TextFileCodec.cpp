@@ -192,6 +192,21 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::string NormalizeLineEnds(std::string_view text) {
+    std::string normalized;
+    normalized.reserve(text.size() + text.size() / 16 + 2);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        normalized.append(text.substr(start, end - start));
+        normalized += CrLf;
+        start = end + 1;
+        if (end < text.size() && text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return normalized;
+}
+
 Encoding WriteTextFile(const std::string& path, const std::string& text, const Utf8Rewrite& rewriteForUtf8) {
     EncodedText encoded = Encode(text);
     if (encoded.encoding == Encoding::Utf8WithBom && rewriteForUtf8) {

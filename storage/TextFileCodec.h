@@ -57,6 +57,10 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 
+// JoinLines(SplitLines(text)) in one pass: every line end becomes CR LF and a
+// last line without one gets it.
+std::string NormalizeLineEnds(std::string_view text);
+
 // Called with the text when it has to be written as UTF-8; returns the text
 // to write instead (the status file names its encoding in its header line).
 using Utf8Rewrite = std::function<std::string(const std::string& text)>;

@@ -81,6 +81,9 @@ TEST(SplitLinesTest, EndsLinesAtCrLfLoneCrAndLoneLf) {
     EXPECT_EQ(TextFileCodec::SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));
     EXPECT_EQ(TextFileCodec::SplitLines("\n\r"), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(TextFileCodec::JoinLines({"a", "", "表"}), "a\r\n\r\n表\r\n");
+    for (const std::string text : {"", "a", "a\r\nb\rc\nd", "a\r\n\r\n", "\n\r", "\r\r\n\n"}) {
+        EXPECT_EQ(TextFileCodec::NormalizeLineEnds(text), TextFileCodec::JoinLines(TextFileCodec::SplitLines(text)));
+    }
 }
 
 TEST(SplitLinesTest, SecondByte5CNeverSplitsAValue) {
