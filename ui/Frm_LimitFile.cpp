@@ -347,15 +347,18 @@ void Frm_LimitFile::ConnectSignals() {
     for (TextBox* field : {Txt_Date01, Txt_Date02, Txt_Time01, Txt_Time02}) {
         connect(field, &TextBox::focusGained, this, [field] { SelectAllText(field); });
     }
-    linkLabels_ = {Lbl_Date011Week, Lbl_Date01Today, Lbl_Time01Zero, Lbl_Time01Now, Lbl_Date02Today,
-                   Lbl_Time02Now,   Lbl_Time02Max,   Lbl_フィルタ保存, Lbl_フィルタ削除};
-    for (LinkLabel* link : linkLabels_) {
+    const std::array<LinkLabel*, 7> quickSetLinks = {Lbl_Date011Week, Lbl_Date01Today, Lbl_Time01Zero,
+                                                     Lbl_Time01Now,   Lbl_Date02Today, Lbl_Time02Now,
+                                                     Lbl_Time02Max};
+    auto giveEffect = [this](LinkLabel* link) {
         connect(link, &LinkLabel::mouseMoved, this, [this, link] { effect_->SetLabel_LinkClick(link); });
-    }
-    for (std::size_t quick = 0; quick < 7; ++quick) {
-        LinkLabel* link = linkLabels_[quick];
+    };
+    for (LinkLabel* link : quickSetLinks) {
         connect(link, &LinkLabel::clicked, this, [this, link] { QuickSetLink_Click(link); });
+        giveEffect(link);
     }
+    giveEffect(Lbl_フィルタ保存);
+    giveEffect(Lbl_フィルタ削除);
     connect(Lbl_フィルタ保存, &LinkLabel::clicked, this, [this] { Lbl_フィルタ保存_Click(); });
     connect(Lbl_フィルタ削除, &LinkLabel::clicked, this, [this] { Lbl_フィルタ削除_Click(); });
     connect(Cbo_フィルタ設定, &QComboBox::activated, this, [this] { Cbo_フィルタ設定_Click(); });

@@ -152,5 +152,4 @@ private:
     Rows<ExtensionRowCount> extensionRows_{};
     QCheckBox* Chk_IsWithoutReadOnly = nullptr;
     QLabel* Image1 = nullptr;
-    std::array<LinkLabel*, 9> linkLabels_{};
 };
