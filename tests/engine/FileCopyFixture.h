@@ -71,7 +71,7 @@ inline std::vector<std::string> TreeOf(const std::string& root) {
     if (!fs::exists(fs::symlink_status(root, error))) return entries;
     for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator();
          it.increment(error)) {
-        std::string relative = fs::relative(it->path(), root).string();
+        std::string relative = it->path().lexically_relative(root).string();
         if (it->is_symlink()) relative += "@";
         else if (it->is_directory()) relative += "/";
         entries.push_back(relative);

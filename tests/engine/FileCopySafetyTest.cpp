@@ -265,6 +265,9 @@ TEST_P(FileCopyLinkedFolderTest, IsNeverFollowed) {
     ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
     outside.ExpectUntouched();
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/f"), "f");
+    // Nothing came in from the outside folder, nothing left the destination.
+    EXPECT_EQ(TreeOf(temp / "dst"), c.sourceSide ? (std::vector<std::string>{"f", "sub/", "sub/orphan"})
+                                                 : (std::vector<std::string>{"f", "sub@"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileCopyLinkedFolderTest,
@@ -323,24 +326,33 @@ TEST(FileCopyFailedCopyTest, VanishedSource) {
     EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2));
 }
 
-TEST(FileCopyFailedCopyTest, FullDiskAsAFileSizeLimit) {
-    TempDir temp;
-    temp.WriteFile("src/a", std::string(256 * 1024, 'n'));
-    temp.WriteFile("src/b", "b");
-    temp.WriteFile("dst/a", "old a");
-    const int status = RunInChild(
+// Copies src into dst in a child process after `restrict` has limited it;
+// 0 when the run succeeded and reported one of the two files copied.
+int CopyInChild(const TempDir& temp, bool asNobody, const std::function<void()>& restrict) {
+    return RunInChild(
         [&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const struct rlimit limit = {64 * 1024, 64 * 1024};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+            restrict();
             Cls_FileCopy job;
             job.setProp_PathFrom(temp / "src");
             job.setProp_PathTo(temp / "dst");
             if (!job.PFncBln_FileCopy_withCreateFolder()) return 1;
             return job.GetStr_Report() == CopyReport(1, 1, 2) ? 0 : 2;
         },
-        false);
-    EXPECT_EQ(status, 0);
+        asNobody);
+}
+
+TEST(FileCopyFailedCopyTest, FullDiskAsAFileSizeLimit) {
+    TempDir temp;
+    temp.WriteFile("src/a", std::string(256 * 1024, 'n'));
+    temp.WriteFile("src/b", "b");
+    temp.WriteFile("dst/a", "old a");
+    EXPECT_EQ(CopyInChild(temp, false,
+                          [] {
+                              std::signal(SIGXFSZ, SIG_IGN);
+                              const struct rlimit limit = {64 * 1024, 64 * 1024};
+                              ::setrlimit(RLIMIT_FSIZE, &limit);
+                          }),
+              0);
     ExpectOldCopyKept(temp);
 }
 
@@ -350,16 +362,7 @@ TEST(FileCopyFailedCopyTest, UnreadableSource) {
     temp.WriteFile("src/b", "b");
     temp.WriteFile("dst/a", "old a");
     GiveTreeToNobody(temp);
-    const int status = RunInChild(
-        [&] {
-            Cls_FileCopy job;
-            job.setProp_PathFrom(temp / "src");
-            job.setProp_PathTo(temp / "dst");
-            if (!job.PFncBln_FileCopy_withCreateFolder()) return 1;
-            return job.GetStr_Report() == CopyReport(1, 1, 2) ? 0 : 2;
-        },
-        true);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(CopyInChild(temp, true, [] {}), 0);
     ExpectOldCopyKept(temp);
 }
 
@@ -376,6 +379,9 @@ TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
         temp.WriteFile(file, "old");
     }
     SetMode(temp / "src/gone-file-kept", 0000);
+    // A link whose target cannot be looked at: its kind is undetermined.
+    fs::create_symlink(temp / "src/locked/f", temp / "src/blind-link");
+    temp.WriteFile("dst/blind-link", "old");
     GiveTreeToNobody(temp);
     SetMode(temp / "src/locked", 0000);
     SetMode(temp / "src/nosearch", 0444);
@@ -391,7 +397,7 @@ TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
         true);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(TreeOf(temp / "dst"),
-              (std::vector<std::string>{"gone-file-kept", "locked/", "locked/f", "locked/sub/", "locked/sub/g",
+              (std::vector<std::string>{"blind-link", "gone-file-kept", "locked/", "locked/f", "locked/sub/", "locked/sub/g",
                                         "nosearch/", "nosearch/f", "nosearch/sub/", "nosearch/sub/g"}));
 }
 
