@@ -378,6 +378,34 @@ TEST(FileCopyReadOnlyTest, ClearedOnlyWhenAskedAndCarriedOverFromTheSource) {
     EXPECT_EQ(again.GetStr_Report(), CopyReport(1, 1, 1));
 }
 
+class FileCopyErrorDisplayTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FileCopyErrorDisplayTest, FailedCopyIsShownOnlyWhenMessagesAreOn) {
+    TempDir temp;
+    temp.WriteFile("src/a", "new");
+    temp.WriteFile("src/b", "b");
+    SetMode(temp.WriteFile("dst/a", "old"), 0444);
+    ScriptedMessageBoxBackend boxes;
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.MsgDisplayFlg_Prop(GetParam());
+    EXPECT_EQ(job.MsgDisplayFlg_Prop(), GetParam());
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2));
+    if (!GetParam()) {
+        EXPECT_TRUE(boxes.Boxes().empty());
+        return;
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].style, 16);
+    EXPECT_EQ(boxes.Boxes()[0].prompt.rfind("70 ", 0), 0u) << boxes.Boxes()[0].prompt;
+    EXPECT_FALSE(HasPendingError());
+}
+
+INSTANTIATE_TEST_SUITE_P(MessageSwitch, FileCopyErrorDisplayTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
 // ---- abort ----
 
 TEST(FileCopyAbortTest, AskedOnEnteringEachFolderUntilConfirmed) {
