@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -64,6 +65,43 @@ std::string TextOf(const QLineEdit* box) { return FromQ(box->text()); }
 class ClosingAnswers;
 ClosingAnswers* g_closingAnswers = nullptr;
 
+// The job reports every path it reaches, thousands a second. The newest one
+// goes to the progress line and the event loop runs at most every couple of
+// milliseconds, which keeps a click on the abort button well within a frame.
+class RunProgress : public ProgressTextBox {
+public:
+    RunProgress(QtProgressTextBox& line, int intervalMicroseconds)
+        : line_(line), intervalNanoseconds_(qint64(intervalMicroseconds) * 1000) {}
+    ~RunProgress() override { Deliver(); }
+    RunProgress(const RunProgress&) = delete;
+    RunProgress& operator=(const RunProgress&) = delete;
+
+    void SetText(const std::string& text) override {
+        pending_ = text;
+        hasPending_ = true;
+    }
+
+    void ProcessPendingEvents() override {
+        if (sinceEvents_.isValid() && sinceEvents_.nsecsElapsed() < intervalNanoseconds_) return;
+        Deliver();
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
+
+    void Deliver() {
+        if (!hasPending_) return;
+        hasPending_ = false;
+        line_.SetText(pending_);
+    }
+
+private:
+    QtProgressTextBox& line_;
+    const qint64 intervalNanoseconds_;
+    std::string pending_;
+    bool hasPending_ = false;
+    QElapsedTimer sinceEvents_;
+};
+
 class ClosingAnswers : public MessageBoxBackend {
 public:
     ClosingAnswers() : previous_(SetMessageBoxBackend(this)) { g_closingAnswers = this; }
@@ -109,6 +147,8 @@ private:
 };
 
 }  // namespace
+
+int Frm_FileView::eventIntervalMicroseconds_ = Frm_FileView::DefaultEventIntervalMicroseconds;
 
 Frm_FileView::Frm_FileView(QWidget* parent) : QWidget(parent) {
     BuildWindow();
@@ -490,6 +530,11 @@ void Frm_FileView::RunConfirmedBackup() {
     Cmd_Report->show();
     scope.Folded();
     ToggleMessageArea();
+    // A close that came while the result was on screen.
+    if (closeRequestedDuringRun_) {
+        runInProgress_ = false;
+        close();
+    }
 }
 
 bool Frm_FileView::ValidateRun() {
@@ -581,6 +626,8 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
     report.clear();
     refusalReason_.clear();
     auto job = std::make_unique<Cls_FileCopy>();
+    RunProgress progress(*progress_, eventIntervalMicroseconds_);
+    runProgress_ = &progress;
     Trap("RunCopyJob", [&] {
         copyJob_ = job.get();
         const std::string source = TextOf(Txt_CopyBase);
@@ -599,7 +646,9 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         reportFileList_ = job->getReport_FileList();
         refusalReason_ = job->GetStr_RefusalReason();
     });
+    progress.Deliver();
     progress_->Flush();
+    runProgress_ = nullptr;
     copyJob_ = nullptr;
     return success;
 }
@@ -623,7 +672,7 @@ bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
         for (int index = 0; index <= filter.GetSettingCountExtention(); ++index) {
             job.setFilter_AddExtension(filter.Extention(index));
         }
-        job.SetShowControl(progress_.get());
+        job.SetShowControl(runProgress_ ? runProgress_ : static_cast<ProgressTextBox*>(progress_.get()));
     });
 }
 

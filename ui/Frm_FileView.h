@@ -17,6 +17,7 @@ class Cls_Effect;
 class Cls_FileCopy;
 class Cls_LimitItem;
 class LinkLabel;
+class ProgressTextBox;
 class QtProgressTextBox;
 class TextBox;
 
@@ -32,6 +33,10 @@ public:
     static constexpr int OptionAreaStep = 25;
     static constexpr int ClientWidth = 594;
     static constexpr int ClientHeight = 74;
+    // During a run the event loop runs at most this often (abort clicks,
+    // repaints of the progress line); 0 runs it at every path the job reports.
+    static constexpr int DefaultEventIntervalMicroseconds = 2000;
+    static void SetEventInterval(int microseconds) { eventIntervalMicroseconds_ = microseconds; }
 
     // Loading: caption, effect object, filter record and the start-up defaults
     // of the filter. The status store must be loaded already.
@@ -108,10 +113,13 @@ private:
     void RunConfirmedBackup();
     void Cmd_Cancel_Click();
 
+    static int eventIntervalMicroseconds_;
+
     std::function<void()> quitHandler_;
     std::unique_ptr<Cls_Effect> effect_;
     std::unique_ptr<Cls_LimitItem> limitItem_;
     std::unique_ptr<QtProgressTextBox> progress_;
+    ProgressTextBox* runProgress_ = nullptr;
     Cls_FileCopy* copyJob_ = nullptr;
     std::string CurrentTitle_;
     std::string CurrentPath元_;

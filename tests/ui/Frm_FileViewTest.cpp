@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,6 +47,9 @@ protected:
         AppPath = temp_.Path();
         settings_ = temp_.MakeDir("ini");
         ClearClipboard();
+        // Every path the job reports lets events through, so a test's timer
+        // acts at a known point of the walk.
+        Frm_FileView::SetEventInterval(0);
     }
 
     void TearDown() override {
@@ -53,6 +57,7 @@ protected:
         gcls_MyStatus.reset();
         SetMousePointer(MousePointer::Default);
         AppPath = savedAppPath_;
+        Frm_FileView::SetEventInterval(Frm_FileView::DefaultEventIntervalMicroseconds);
     }
 
     // A status file as an earlier session of the program leaves it.
@@ -507,6 +512,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AbortCase{"Yes", {MsgAnswer::Yes}, "失敗の合図", "処理を中止しました。\r\n", false},
                       AbortCase{"NoTwice", {MsgAnswer::No, MsgAnswer::No}, "終了の合図", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, AbortClickReachesTheJobWithinFiftyMillisecondsAtTheDefaultPace) {
+    Frm_FileView::SetEventInterval(Frm_FileView::DefaultEventIntervalMicroseconds);
+    for (int folder = 0; folder < 60; ++folder) {
+        for (int file = 0; file < 100; ++file) {
+            temp_.WriteFile("src/f" + std::to_string(folder) + "/" + std::to_string(file) + ".txt", "x");
+        }
+    }
+    Open();
+    window_->LimitItem().SetIsSubDir(true);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Ok);
+    boxes.QueueAnswer(MsgAnswer::Yes);
+    QElapsedTimer sinceStart;
+    qint64 clickedAt = -1;
+    bool clickedDuringRun = false;
+    constexpr int ClickAfterMs = 10;
+    QTimer::singleShot(ClickAfterMs, [&] {
+        clickedAt = sinceStart.elapsed();
+        clickedDuringRun = window_->IsRunning();
+        Click(Abort());
+    });
+    sinceStart.start();
+
+    Click(Execute());
+
+    ASSERT_TRUE(clickedDuringRun) << "the run ended before the click; make the tree larger";
+    EXPECT_LT(clickedAt - ClickAfterMs, 50);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[1].title, "中断確認");
+    EXPECT_EQ(boxes.Boxes()[2].prompt, "処理を中止しました。\r\n");
+    EXPECT_FALSE(temp_.Exists("dst/f9/99.txt") && temp_.Exists("dst/f59/99.txt"));
+    ExpectIdle();
+}
 
 TEST_F(FileViewTest, SecondExecuteDuringARunStartsNothingAndAbortStillReachesTheJob) {
     temp_.WriteFile("src/root.txt", "r");
