@@ -269,6 +269,78 @@ TEST_F(FileViewTest, PickingEntriesLoadsPathsAndTheEmptyEntryKeepsThem) {
     EXPECT_EQ(Source()->text(), QStringLiteral("/data/a"));
 }
 
+TEST_F(FileViewTest, StartupDefaultsApplyThePresetAndTheRunHonoursIt) {
+    temp_.WriteFile("ini/setting_filecopy.ini",
+                    "[weekly]\r\nisSubDir=1\r\nisDir=True\r\nchkReadOnly=0\r\nisExt=True\r\n"
+                    "dirChkMark_0=1\r\ndirName_0=cache\r\nextChkMark_0=1\r\nextName_0=.tmp\r\n\r\n\r\n");
+    temp_.WriteFile("ini/setting_filecopy.txt", "weekly\r\n");
+    temp_.WriteFile("src/keep/a.txt", "a");
+    temp_.WriteFile("src/keep/b.tmp", "b");
+    temp_.WriteFile("src/cache/c.txt", "c");
+    {
+        Cls_MyStatus store;
+        store.SetFilePath(settings_);
+        store.DefaultSetting(true);
+        store.DefaultToday(true);
+        store.SettingString("weekly");
+        ASSERT_TRUE(store.SaveFile());
+    }
+    ScriptedMessageBoxBackend boxes;
+    Open();
+
+    Cls_LimitItem& filter = window_->LimitItem();
+    EXPECT_EQ(filter.GetTitle(), "weekly");
+    EXPECT_TRUE(filter.IsSubDir());
+    EXPECT_TRUE(filter.IsDate());
+    EXPECT_EQ(filter.GetStartDate(), Cls_LimitItem::TodayText());
+    ASSERT_EQ(filter.GetSettingCountDirectory(), 0);
+    EXPECT_EQ(filter.Directory(0), "cache");
+    EXPECT_TRUE(boxes.Boxes().empty());
+
+    SetPaths(temp_ / "src", temp_ / "dst");
+    Click(Execute());
+    EXPECT_TRUE(temp_.Exists("dst/keep/a.txt"));
+    EXPECT_FALSE(temp_.Exists("dst/keep/b.tmp"));
+    EXPECT_FALSE(temp_.Exists("dst/cache"));
+}
+
+class DateSwitchTest : public FileViewTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DateSwitchTest, TheJobGetsDateBoundsOnlyWithTheDateSwitchOn) {
+    const bool dateOn = GetParam();
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.MakeDir("dst");
+    Open();
+    Cls_LimitItem& filter = window_->LimitItem();
+    filter.SetStartDate("20000101");
+    filter.SetLimitDate("20001231");
+    filter.SetIsDate(dateOn);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+    Click(Execute());
+    EXPECT_EQ(temp_.Exists("dst/a.txt"), !dateOn);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_NE(boxes.Boxes()[1].prompt.find(dateOn ? "条件選定対象のファイル数：【 0 】" : "条件選定対象のファイル数：【 1 】"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, DateSwitchTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "On" : "Off"; });
+
+TEST_F(FileViewTest, SettingsPictureOpensTheCommonSettingsDialog) {
+    Open();
+    const bool autoSave = gcls_MyStatus->AutoSave();
+    bool opened = false;
+    AnswerNextModal([&](QWidget* dialog) {
+        opened = dialog->windowTitle() == QStringLiteral("共通設定");
+        Find<QPushButton>(dialog, "Cmd_キャンセル")->click();
+    });
+    Click(Find<LinkLabel>(window_.get(), "Img_Item"));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(gcls_MyStatus->AutoSave(), autoSave);
+    ExpectIdle();
+}
+
 // ---------------------------------------------------------------------------
 // Closing
 
