@@ -56,7 +56,10 @@ bool Trap(const char* source, Step&& step) {
     return false;
 }
 
-Cls_MyStatus& Status() { return *gcls_MyStatus; }
+Cls_MyStatus& Status() {
+    if (!gcls_MyStatus) throw RuntimeError(91, "Object variable not set", "gcls_MyStatus");
+    return *gcls_MyStatus;
+}
 
 std::string TextOf(const QLineEdit* box) { return FromQ(box->text()); }
 

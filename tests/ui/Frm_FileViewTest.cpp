@@ -531,6 +531,29 @@ TEST_F(FileViewTest, UnchangedRerunCopiesNothingAndListsNone) {
     EXPECT_EQ(ClipboardText(), "なし");
 }
 
+TEST_F(FileViewTest, RefusedRunShowsTheFailureWithTheJobsReason) {
+    // A file passes the existence check, but a mirroring run needs a folder.
+    temp_.WriteFile("src.txt", "a");
+    Open();
+    window_->LimitItem().SetIsSync(true);
+    SetPaths(temp_ / "src.txt", temp_ / "dst");
+    SetClipboardText("before");
+    ScriptedMessageBoxBackend boxes;
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].title, "失敗の合図");
+    EXPECT_EQ(boxes.Boxes()[1].style, 48);
+    const std::string& prompt = boxes.Boxes()[1].prompt;
+    EXPECT_EQ(prompt.rfind("失敗しました。\r\n", 0), 0u);
+    EXPECT_GT(prompt.size(), std::string("失敗しました。\r\n").size());
+    EXPECT_EQ(ClipboardText(), "before");
+    EXPECT_FALSE(ReportLink()->isHidden());
+    EXPECT_FALSE(temp_.Exists("dst"));
+    ExpectIdle();
+}
+
 struct AbortCase {
     const char* name;
     std::vector<int> answers;  // to the abort question at each folder entered after the click
