@@ -63,11 +63,6 @@ Cls_MyStatus& Status() {
 
 std::string TextOf(const QLineEdit* box) { return FromQ(box->text()); }
 
-// Answers the job's abort question itself while the window is closing, so a
-// close during a run ends the run at the next folder without asking.
-class ClosingAnswers;
-ClosingAnswers* g_closingAnswers = nullptr;
-
 // The job reports every path it reaches, thousands a second. The newest one
 // goes to the progress line and the event loop runs at most every couple of
 // milliseconds, which keeps a click on the abort button well within a frame.
@@ -105,6 +100,11 @@ private:
     QElapsedTimer sinceEvents_;
 };
 
+// Answers the job's abort question itself while the window is closing, so a
+// close during a run ends the run at the next folder without asking.
+class ClosingAnswers;
+ClosingAnswers* g_closingAnswers = nullptr;
+
 class ClosingAnswers : public MessageBoxBackend {
 public:
     ClosingAnswers() : previous_(SetMessageBoxBackend(this)) { g_closingAnswers = this; }
@@ -127,8 +127,8 @@ private:
     bool closing_ = false;
 };
 
-// Gives the pointer and the folded option area back on every way out of a
-// run, an escaping failure included.
+// Gives the pointer back, folds the option area again and ends the run's
+// state on every way out of a run, an escaping failure included.
 class RunScope {
 public:
     RunScope(bool& running, std::function<void()> fold) : running_(running), fold_(std::move(fold)) {
@@ -136,17 +136,15 @@ public:
     }
     ~RunScope() {
         SetMousePointer(MousePointer::Default);
-        if (folded_ == false && fold_) fold_();
+        fold_();
         running_ = false;
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
-    void Folded() { folded_ = true; }
 
 private:
     bool& running_;
     std::function<void()> fold_;
-    bool folded_ = false;
 };
 
 }  // namespace
@@ -516,28 +514,20 @@ void Frm_FileView::ExecuteBackup() {
 
 void Frm_FileView::RunConfirmedBackup() {
     ToggleMessageArea();
-    RunScope scope(runInProgress_, [this] { ToggleMessageArea(); });
-    ClosingAnswers answers;
-    SetMousePointer(MousePointer::Hourglass);
-    std::string report;
-    const bool success = RunCopyJob(report);
-    SetMousePointer(MousePointer::Default);
-    if (closeRequestedDuringRun_) {
-        scope.Folded();
-        ToggleMessageArea();
-        runInProgress_ = false;
-        close();
-        return;
+    {
+        RunScope scope(runInProgress_, [this] { ToggleMessageArea(); });
+        ClosingAnswers answers;
+        SetMousePointer(MousePointer::Hourglass);
+        std::string report;
+        const bool success = RunCopyJob(report);
+        SetMousePointer(MousePointer::Default);
+        if (!closeRequestedDuringRun_) {
+            ShowRunResult(success, report);
+            Cmd_Report->show();
+        }
     }
-    ShowRunResult(success, report);
-    Cmd_Report->show();
-    scope.Folded();
-    ToggleMessageArea();
-    // A close that came while the result was on screen.
-    if (closeRequestedDuringRun_) {
-        runInProgress_ = false;
-        close();
-    }
+    // A close that came during the run or while its result was on screen.
+    if (closeRequestedDuringRun_) close();
 }
 
 bool Frm_FileView::ValidateRun() {
