@@ -517,6 +517,17 @@ TEST_F(FileViewTest, RunCopiesShowsTheReportAndPutsTheFileListOnTheClipboard) {
     EXPECT_EQ(ClipboardText(), fileList);
 }
 
+TEST_F(FileViewTest, ReportLinkShrinksWhilePressed) {
+    Open();
+    ReportLink()->show();
+    const double points = ReportLink()->font().pointSizeF();
+    MousePress(ReportLink());
+    EXPECT_DOUBLE_EQ(ReportLink()->font().pointSizeF(), points - 1);
+    MouseRelease(ReportLink());
+    EXPECT_DOUBLE_EQ(ReportLink()->font().pointSizeF(), points);
+    EXPECT_TRUE(ClipboardText().empty());  // no run yet: the link holds no list
+}
+
 TEST_F(FileViewTest, UnchangedRerunCopiesNothingAndListsNone) {
     temp_.WriteFile("src/a.txt", "alpha");
     Open();
