@@ -8,6 +8,7 @@
 #include "app/TextCase.h"
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
+#include "engine/CopyWorkerPool.h"
 #include "engine/ProgressTextBox.h"
 #include "engine/mdl_FileSystem.h"
 
@@ -16,6 +17,10 @@ namespace {
 const char* const CrLf = "\r\n";
 const char* const Hyphens = "-------------------------------------------------";
 const char* const JobSource = "Cls_FileCopy";
+
+// Files handed to the pool before the walk waits for them and applies their
+// outcomes: bounds the memory a folder of very many files holds meanwhile.
+const std::size_t OutcomeBatch = 256;
 
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
@@ -302,11 +307,20 @@ std::vector<std::string> Cls_FileCopy::ListSubFolders(const std::string& dir) {
 // ---- run ----
 
 bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
+    // The pool lives for this run only, whichever way the run ends.
+    struct PoolScope {
+        std::unique_ptr<CopyWorkerPool>& pool;
+        ~PoolScope() { pool.reset(); }
+    } scope{Pool};
     try {
         if (!PrepareRoots()) return false;
         PrepareDateWindow();
+        Outcomes.clear();
+        if (!IsNoCopy || IsSynchronized) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
         return WalkFolder(PathFrom, true);
     } catch (const std::exception& error) {
+        if (Pool) Pool->Wait();
+        Outcomes.clear();
         SetPendingError(AsRuntimeError(error));
         ReportJobError();
         return false;
@@ -464,6 +478,7 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
 }
 
 bool Cls_FileCopy::CopyFolderFiles(const std::vector<std::string>& names, const std::string& dir) {
+    PoolFolder = UsesPool(names.size());
     try {
         for (const std::string& name : names) {
             JoinInto(SrcBuffer, dir, name);
@@ -477,13 +492,19 @@ bool Cls_FileCopy::CopyFolderFiles(const std::vector<std::string>& names, const 
                 CopyOneFile(SrcBuffer, DstBuffer, name);
             }
             ++AllFilesCount;
+            if (Outcomes.size() >= OutcomeBatch && !FinishCopies()) return false;
         }
-        return true;
+        return FinishCopies();
     } catch (const std::exception& error) {
-        ShowRuntimeError(AsRuntimeError(error));
+        // The files before the failure are finished and reported first.
+        const RuntimeError failure = AsRuntimeError(error);
+        if (!FinishCopies()) return false;
+        ShowRuntimeError(failure);
         return false;
     }
 }
+
+bool Cls_FileCopy::UsesPool(std::size_t items) const { return Pool != nullptr && items > 1; }
 
 bool Cls_FileCopy::IsFileSelected(const std::string& path, const std::string& name) {
     return IsInDateWindow(path) && IsExtensionSelected(name);
@@ -570,39 +591,78 @@ void Cls_FileCopy::PrepareDestFolder(const std::string& destDir) {
 void Cls_FileCopy::CopyOneFile(const std::string& src, const std::string& dst, const std::string& name) {
     // The destination is looked at only when a step needs it.
     EntryStatus target;
-    if (IsNewDate || !IsWithoutReadOnly) target = FsService.FSO.Probe(dst);
+    const bool probed = IsNewDate || !IsWithoutReadOnly;
+    if (probed) target = FsService.FSO.Probe(dst);
     if (!IsSourceNewer(src, target)) {
         ++NotNewerCount;
         return;
     }
     if ((!IsNoCopy || !IsWithoutReadOnly) && !IsDestFolderWritable()) {
-        SetPendingError(RuntimeError(RuntimeError::PermissionDenied,
-                                     "The destination folder leads through a link: " + dst, JobSource));
-        ReportJobError();
+        Outcomes.emplace_back().error = RuntimeError(RuntimeError::PermissionDenied,
+                                                     "The destination folder leads through a link: " + dst, JobSource);
         return;
     }
+    bool probeIsFresh = probed;
     // Only a real file's mode is changed, never that of a link's target.
-    if (!IsWithoutReadOnly && target.kind == EntryKind::File && target.IsReadOnly() &&
-        !SetReadOnlyTree(dst, false)) {
+    if (!IsWithoutReadOnly && target.kind == EntryKind::File && target.IsReadOnly()) {
+        if (!SetReadOnlyTree(dst, false)) return;
+        probeIsFresh = false;  // its mode has just changed
+    }
+    FileOutcome& outcome = Outcomes.emplace_back();
+    outcome.src = src;
+    if (IsNoPath) outcome.line = FileListAddDate ? name + " " + LastModifiedText(src) : name;
+    if (IsNoCopy) return;
+    outcome.copy = true;
+    outcome.dst = dst;
+    outcome.hasProbe = probeIsFresh;
+    outcome.probe = target;
+    StartCopy(outcome);
+}
+
+void Cls_FileCopy::StartCopy(FileOutcome& outcome) {
+    if (!PoolFolder) {
+        RunCopy(outcome);
         return;
     }
-    if (!IsNoCopy) {
-        try {
-            FsService.FSO.CopyFile(src, dst, true);
-        } catch (const RuntimeError& error) {
-            SetPendingError(error);
-            ReportJobError();
-            return;
+    // `outcome` stays where it is until FinishCopies has waited for the pool.
+    Pool->Submit([this, &outcome] { RunCopy(outcome); });
+}
+
+// May run on a worker thread: touches nothing but `outcome` and the
+// stateless object model.
+void Cls_FileCopy::RunCopy(FileOutcome& outcome) const {
+    try {
+        FsService.FSO.CopyListedFile(outcome.src, outcome.dst, true, outcome.hasProbe ? &outcome.probe : nullptr);
+    } catch (const RuntimeError& error) {
+        outcome.error = error;
+    } catch (const std::exception& error) {
+        outcome.error = AsRuntimeError(error);
+        outcome.fatal = true;
+    }
+}
+
+// Waits for the copies in hand and applies every outcome in walk order:
+// counters, file-list lines and error messages. False after a failure that
+// ends the run.
+bool Cls_FileCopy::FinishCopies() {
+    if (PoolFolder) Pool->Wait();
+    bool goOn = true;
+    for (FileOutcome& outcome : Outcomes) {
+        if (outcome.fatal) {
+            ShowRuntimeError(*outcome.error);
+            goOn = false;
+            break;
         }
+        if (outcome.error) {
+            SetPendingError(*outcome.error);
+            ReportJobError();
+            continue;
+        }
+        ++CopiedCount;
+        AddReportLine(IsNoPath ? outcome.line : outcome.src, false, false);
     }
-    ++CopiedCount;
-    if (!IsNoPath) {
-        AddReportLine(src, false, false);
-    } else if (FileListAddDate) {
-        AddReportLine(name + " " + LastModifiedText(src), false, false);
-    } else {
-        AddReportLine(name, false, false);
-    }
+    Outcomes.clear();
+    return goOn;
 }
 
 bool Cls_FileCopy::IsSourceNewer(const std::string& src, const EntryStatus& target) {
@@ -629,20 +689,43 @@ bool Cls_FileCopy::RemoveOrphanFiles(const std::string& dir, const SourceFolder&
         if (d.empty() || !IsDestChainSafe(d)) return true;
         std::vector<FolderEntry> entries;
         if (FsService.FSO.ReadFolderEntries(d, entries) != 0) return true;
-        std::string p;
+        std::vector<std::string> orphans;
         for (const FolderEntry& e : entries) {
             if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
             const FolderEntry* counterpart = FindEntry(source.entries, e.name);
             if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
-            JoinInto(p, d, e.name);
-            FsService.PFncBln_DeleteFile(p, true);
-            AddReportLine(p, true, false);
+            orphans.push_back(JoinExact(d, e.name));
+            if (orphans.size() >= OutcomeBatch) {
+                RemoveFiles(orphans);
+                orphans.clear();
+            }
         }
+        RemoveFiles(orphans);
         return true;
     } catch (const std::exception& error) {
         ShowRuntimeError(AsRuntimeError(error));
         return false;
     }
+}
+
+// Removes the files (a failure leaves the file; the run reports it removed
+// as ever) side by side, then lists them in their order.
+void Cls_FileCopy::RemoveFiles(const std::vector<std::string>& paths) {
+    if (UsesPool(paths.size())) {
+        try {
+            for (const std::string& p : paths) {
+                // A service of its own per task: the service records its last failure.
+                Pool->Submit([&p] { Cls_FileSystem().PFncBln_DeleteFile(p, true); });
+            }
+        } catch (...) {
+            Pool->Wait();  // the tasks refer to `paths`
+            throw;
+        }
+        Pool->Wait();
+    } else {
+        for (const std::string& p : paths) FsService.PFncBln_DeleteFile(p, true);
+    }
+    for (const std::string& p : paths) AddReportLine(p, true, false);
 }
 
 bool Cls_FileCopy::RemoveOrphanFolders(const std::string& dir, const SourceFolder& source) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/KeyedCollection.h"
 #include "engine/Cls_FileSystem.h"
 
+class CopyWorkerPool;
 class ProgressTextBox;
 
 // One backup run: copies the selected files of a source tree to the same
@@ -72,6 +76,20 @@ private:
 
     enum class DestState { Unchecked, Safe, Unsafe };
 
+    // One selected file of the folder in hand, in walk order. The copy itself
+    // may run on a worker thread; everything the run shows or counts for the
+    // file is applied on the caller's thread afterwards, in this order.
+    struct FileOutcome {
+        std::string src;
+        std::string dst;
+        std::string line;            // the file-list line when it is not `src`
+        bool copy = false;           // whether a copy is still to be made
+        bool hasProbe = false;       // `probe` is a fresh status of `dst`
+        EntryStatus probe;
+        std::optional<RuntimeError> error;  // the file failed: shown, not counted
+        bool fatal = false;          // the failure ends the run
+    };
+
     void SetDateBound(const std::string& date, const std::string& time, bool& flag, std::string& bound);
     void AddFilterItem(const std::string& text, KeyedCollection<std::string>& list, bool& flag);
     std::string MapPath(const std::string& path, bool toSource);
@@ -91,10 +109,15 @@ private:
 
     void PrepareDestFolder(const std::string& destDir);
     void CopyOneFile(const std::string& src, const std::string& dst, const std::string& name);
+    void StartCopy(FileOutcome& outcome);
+    void RunCopy(FileOutcome& outcome) const;
+    bool FinishCopies();
+    bool UsesPool(std::size_t items) const;
     bool IsSourceNewer(const std::string& src, const EntryStatus& target);
     std::string LastModifiedText(const std::string& path);
 
     bool RemoveOrphanFiles(const std::string& dir, const SourceFolder& source);
+    void RemoveFiles(const std::vector<std::string>& paths);
     bool RemoveOrphanFolders(const std::string& dir, const SourceFolder& source);
 
     void AddReportLine(const std::string& text, bool removed, bool isDirectory);
@@ -159,6 +182,9 @@ private:
     FileTime SourceTime;  // last-modified time of the file in hand, read at most once
     bool HasSourceTime = false;
     bool SourceTimeFailed = false;
+    std::unique_ptr<CopyWorkerPool> Pool;  // the run's worker threads; none outside a run
+    bool PoolFolder = false;               // the folder in hand hands its copies to the pool
+    std::deque<FileOutcome> Outcomes;      // the folder's files not yet applied (stable addresses)
     std::string SrcBuffer;  // reused per file so the file loop allocates nothing in the steady state
     std::string DstBuffer;
 };

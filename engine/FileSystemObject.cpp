@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -143,7 +144,10 @@ std::string ShortName(const std::string& name) {
 class TempFile {
 public:
     TempFile(const std::string& folder, const std::string& forName, const std::string& shownPath)
-        : path_(Join(folder, "." + ShortName(forName) + ".qvtmp-XXXXXX")), fd_(mkostemp(path_.data(), O_CLOEXEC)) {
+        : TempFile(Join(folder, "." + ShortName(forName) + ".qvtmp-XXXXXX"), shownPath) {}
+    // `pathTemplate` ends in "XXXXXX".
+    TempFile(std::string pathTemplate, const std::string& shownPath)
+        : path_(std::move(pathTemplate)), fd_(mkostemp(path_.data(), O_CLOEXEC)) {
         if (fd_.Get() < 0) {
             const int error = errno;
             path_.clear();
@@ -240,8 +244,7 @@ void CommitRename(const std::string& temp, const std::string& destination, bool 
     ::unlink(temp.c_str());
 }
 
-void CheckDestination(const std::string& destination, bool overwrite) {
-    const EntryStatus status = ProbeAt(AT_FDCWD, destination.c_str());
+void CheckDestination(const std::string& destination, const EntryStatus& status, bool overwrite) {
     switch (status.kind) {
     case EntryKind::Absent: return;
     case EntryKind::Unknown: FailErrno(status.error, destination, RuntimeError::PathNotFound);
@@ -254,12 +257,10 @@ void CheckDestination(const std::string& destination, bool overwrite) {
     if (status.kind == EntryKind::File && status.IsReadOnly()) Fail(RuntimeError::PermissionDenied, destination);
 }
 
-int OpenSourceFile(const std::string& source, struct stat& info) {
-    const EntryStatus status = ProbeAt(AT_FDCWD, source.c_str());
-    if (status.target == EntryKind::Absent) Fail(RuntimeError::FileNotFound, source);
-    if (status.target == EntryKind::Unknown) FailErrno(status.error, source);
-    if (status.target != EntryKind::File) Fail(RuntimeError::InvalidArgument, source);
-    // O_NONBLOCK: a FIFO swapped in after the check must not hang the open.
+// Opens what `source` leads to (a link is followed) and refuses anything but
+// a regular file. O_NONBLOCK: a FIFO opens at once instead of waiting for a
+// writer, and fstat then refuses it.
+int OpenRegularFile(const std::string& source, struct stat& info) {
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) FailErrno(errno, source);
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -267,6 +268,33 @@ int OpenSourceFile(const std::string& source, struct stat& info) {
         Fail(RuntimeError::InvalidArgument, source);
     }
     return fd;
+}
+
+// The same after looking at the path first, so that a device named by the
+// caller is refused without being opened (opening some devices acts on them).
+int OpenSourceFile(const std::string& source, struct stat& info) {
+    const EntryStatus status = ProbeAt(AT_FDCWD, source.c_str());
+    if (status.target == EntryKind::Absent) Fail(RuntimeError::FileNotFound, source);
+    if (status.target == EntryKind::Unknown) FailErrno(status.error, source);
+    if (status.target != EntryKind::File) Fail(RuntimeError::InvalidArgument, source);
+    return OpenRegularFile(source, info);
+}
+
+// ".<name>.qvtmp-XXXXXX" in the folder of `destination`, built in one string.
+std::string TempPathFor(const std::string& destination) {
+    std::size_t end = destination.size();
+    while (end > 1 && destination[end - 1] == '/') --end;
+    const std::size_t slash = destination.rfind('/', end - 1);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string name = ShortName(destination.substr(nameStart, end - nameStart));
+    std::string path;
+    path.reserve(nameStart + name.size() + 16);
+    if (slash == std::string::npos) path = "./";
+    else path.assign(destination, 0, nameStart);
+    path += '.';
+    path += name;
+    path += ".qvtmp-XXXXXX";
+    return path;
 }
 
 bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
@@ -458,20 +486,42 @@ FolderListing FileSystemObject::ListFolder(const std::string& folder) const {
 
 // ---- files ----
 
-void FileSystemObject::CopyFile(const std::string& source, const std::string& destination, bool overwrite) const {
-    CheckPath(source);
-    CheckPath(destination);
-    CheckDestination(destination, overwrite);
-    struct stat info {};
-    FdGuard in(OpenSourceFile(source, info));
-    TempFile temp(FolderOrCurrent(destination), BaseName(destination), destination);
-    CopyContent(in.Get(), temp.Fd(), static_cast<std::uint64_t>(info.st_size), source, destination);
+namespace {
+
+// Writes the open regular file `in` (status `info`) to a temporary file
+// beside `destination` and renames it over the destination when whole.
+void CopyOpenFile(int in, const struct stat& info, const std::string& source, const std::string& destination,
+                  bool overwrite) {
+    TempFile temp(TempPathFor(destination), destination);
+    CopyContent(in, temp.Fd(), static_cast<std::uint64_t>(info.st_size), source, destination);
     if (::fchmod(temp.Fd(), info.st_mode & 0777) != 0) FailErrno(errno, destination);
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(temp.Fd(), times) != 0) FailErrno(errno, destination);
     if (const int error = temp.Close()) FailErrno(error, destination);
     CommitRename(temp.Path(), destination, overwrite);
     temp.Committed();
+}
+
+}  // namespace
+
+void FileSystemObject::CopyFile(const std::string& source, const std::string& destination, bool overwrite) const {
+    CheckPath(source);
+    CheckPath(destination);
+    CheckDestination(destination, ProbeAt(AT_FDCWD, destination.c_str()), overwrite);
+    struct stat info {};
+    FdGuard in(OpenSourceFile(source, info));
+    CopyOpenFile(in.Get(), info, source, destination, overwrite);
+}
+
+void FileSystemObject::CopyListedFile(const std::string& source, const std::string& destination, bool overwrite,
+                                      const EntryStatus* probedDestination) const {
+    CheckPath(source);
+    CheckPath(destination);
+    CheckDestination(destination, probedDestination ? *probedDestination : ProbeAt(AT_FDCWD, destination.c_str()),
+                     overwrite);
+    struct stat info {};
+    FdGuard in(OpenRegularFile(source, info));
+    CopyOpenFile(in.Get(), info, source, destination, overwrite);
 }
 
 namespace {

@@ -135,6 +135,15 @@ public:
     // that is not an ordinary file (53 absent, 5 otherwise). On any failure
     // the old destination stays byte for byte and no temporary file is left.
     void CopyFile(const std::string& source, const std::string& destination, bool overwrite) const;
+    // CopyFile for a source the caller has just listed as a regular file or a
+    // link to one: the source is not looked at before it is opened; the open
+    // (which never waits, so a FIFO put there meanwhile cannot hang it) and
+    // the status of the open file refuse anything but a regular file (5).
+    // `probedDestination`, when given, is the caller's fresh Probe of the
+    // destination and stands in for the check of it; the refusals are the
+    // same. Safe to call from several threads at once.
+    void CopyListedFile(const std::string& source, const std::string& destination, bool overwrite,
+                        const EntryStatus* probedDestination = nullptr) const;
     // Copies a folder tree into `destination` (created when missing):
     // regular files (hidden ones too) and links to files by content, real
     // sub-folders recursively; links to folders and system entries are

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A few threads that run file-system calls side by side, so that the waits
+// of one call (a rename over an existing copy waits for its data to reach
+// the disk, an unlink for the blocks to be freed) overlap with the others.
+// The caller queues independent tasks, then waits for all of them; it never
+// learns in which order or on which thread they ran, so whatever must happen
+// in order is done by the caller after Wait.
+class CopyWorkerPool {
+public:
+    // At least two threads, at most eight, twice the processors in between.
+    static unsigned DefaultThreadCount();
+
+    // Starts up to `threads` threads; fewer when the system refuses more
+    // (with none, Wait runs every task itself).
+    explicit CopyWorkerPool(unsigned threads);
+    ~CopyWorkerPool();
+    CopyWorkerPool(const CopyWorkerPool&) = delete;
+    CopyWorkerPool& operator=(const CopyWorkerPool&) = delete;
+
+    // Queues a task. A task must not throw.
+    void Submit(std::function<void()> task);
+    // Runs queued tasks on the calling thread as well, then returns once
+    // every task submitted so far has finished.
+    void Wait();
+
+private:
+    void WorkerLoop();
+    // With mutex_ held: takes the next task, or returns false when the queue is empty.
+    bool TakeTask(std::function<void()>& task);
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<std::function<void()>> queue_;
+    std::size_t running_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
