@@ -8,7 +8,8 @@
 # sets up its own state, calls `measure PREPARE TOOL...` (each TOOL a function
 # that runs one command through `timed`; PREPARE runs untimed before every
 # single run so each starts from the same state), then `add_row` for the
-# table. Scenarios must leave $SRC as they found it.
+# table. Scenarios must leave $SRC as they found it. Rows whose label begins
+# with "driver" count towards the peak-memory line of the driver.
 set -euo pipefail
 
 usage() {
@@ -107,7 +108,9 @@ add_row() {
     ours=$(median_us "$tool")
     theirs=$(median_us "$peer")
     peak=$(peak_kib "$tool")
-    [ "$peak" -gt "$DRIVER_PEAK_KIB" ] && DRIVER_PEAK_KIB=$peak
+    if [[ $label == driver* ]] && [ "$peak" -gt "$DRIVER_PEAK_KIB" ]; then
+        DRIVER_PEAK_KIB=$peak
+    fi
     ROWS+=("$(awk -v s="$scenario" -v l="$label" -v a="$ours" -v pl="$peer_label" -v b="$theirs" \
         -v t="$target" -v m="$peak" 'BEGIN {
             r = a / b
