@@ -61,7 +61,7 @@ grep -q 'usage: quorvel-driver' "$WORK/help.out" || fail "help: no usage text"
 # A copy run walks sub-folders, leaves hidden files and excluded folders out
 # and prints the report exactly.
 run copy 0 --dir skip "$WORK/src" "$WORK/dst"
-report 3 3 3 | expect_output copy
+expect_output copy < <(report 3 3 3)
 cmp -s "$WORK/src/a.txt" "$WORK/dst/a.txt" || fail "copy: a.txt differs"
 cmp -s "$WORK/src/sub/deeper/c.log" "$WORK/dst/sub/deeper/c.log" || fail "copy: c.log differs"
 [ -e "$WORK/dst/.hidden" ] && fail "copy: hidden file copied"
@@ -70,13 +70,27 @@ cmp -s "$WORK/src/sub/deeper/c.log" "$WORK/dst/sub/deeper/c.log" || fail "copy: 
 # A second run with the date check copies nothing, and the file list after
 # the report says so; the read-only copy is no obstacle.
 run rerun 0 --date-check --dir skip --file-list "$WORK/src" "$WORK/dst"
-{ report 3 0 3; printf '\r\nなし'; } | expect_output rerun
+expect_output rerun < <(report 3 0 3; printf '\r\nなし')
 
 # Synchronizing removes what only the destination holds.
 printf 'old' >"$WORK/dst/sub/old.txt"
 run sync 0 --sync --dir skip --file-list "$WORK/src" "$WORK/dst"
 grep -q "Remove : $WORK/dst/sub/old.txt" "$WORK/sync.out" || fail "sync: removal not listed"
 [ -e "$WORK/dst/sub/old.txt" ] && fail "sync: old.txt still there"
+
+# The filter options reach the job's matching setters: a one-day window,
+# only .txt endings, no sub-folders, names in the list; nothing is created.
+mkdir -p "$WORK/dated/sub"
+for entry in "old.txt|1999-12-31 23:59:59" "mid.txt|2000-01-01 12:00:00" "mid.log|2000-01-01 12:00:00" \
+    "new.txt|2000-01-02 00:00:00" "sub/deep.txt|2000-01-01 12:00:00"; do
+    printf 'x' >"$WORK/dated/${entry%%|*}"
+    touch -d "${entry#*|}" "$WORK/dated/${entry%%|*}"
+done
+run filtered 0 --list-only --from 20000101 --to 20000101 --ext .TXT --exts-only --no-subdirs --names \
+    --file-list "$WORK/dated" "$WORK/listed"
+expect_output filtered < <(printf 'ファイルリストを作成しました。\r\n%s\r\n条件選定対象のファイル数：【 1 】\r\n対象となったファイルの数：【 1 】\r\n\r\n指定ディレクトリ配下の全ファイル数：【 4 】\r\n\r\nmid.txt\r\n' \
+    "$hyphens")
+[ -e "$WORK/listed" ] && fail "filtered: a list-only run created the destination"
 
 # A synchronizing run whose source lies inside the destination is refused
 # with a reason, and nothing is removed.
