@@ -203,6 +203,52 @@ scenario_synchronize() {
     rm -rf "$DST" "$SYNC_SRC" "$WORK/stale"
 }
 
+# --- through the main window -------------------------------------------------
+# The same full copy and unchanged re-run, started from the main window on the
+# offscreen platform with the progress line live. The window's figure is the
+# run itself, from the click on the execute button to the result box, so the
+# toolkit's start-up (about 50 ms, paid once a session) stays out of it.
+
+WINDOW_DRIVER=$BUILD/bench/quorvel-window-driver
+
+window_timed() {
+    local times=$WORK/times.$CURRENT_TOOL before=0
+    [ -f "$times" ] && before=$(wc -l <"$times")
+    rm -f "$WORK/window.us"
+    timed "$WINDOW_DRIVER" --time-file "$WORK/window.us" "$@"
+    # Replace the process's wall time by the run's own time.
+    if [ -f "$times" ] && [ "$(wc -l <"$times")" -gt "$before" ] && [ -s "$WORK/window.us" ]; then
+        sed -i '$d' "$times"
+        cat "$WORK/window.us" >>"$times"
+    fi
+}
+
+window_full() { window_timed "$SRC" "$DST"; }
+window_rerun() { window_timed --date-check "$SRC" "$DST"; }
+
+scenario_main_window() {
+    if [ ! -x "$WINDOW_DRIVER" ]; then
+        note "main window: $WINDOW_DRIVER missing (built with the user interface only); skipped"
+        return 0
+    fi
+    note "full copy and unchanged re-run through the main window"
+    empty_destination
+    COUNTING=0 window_full
+    verify_mirror "$SRC" "$DST" "main window full copy"
+    measure empty_destination full_driver window_full
+    add_row "full copy, through the main window" "window" window_full "driver" full_driver 1.15
+    rm -rf "$DST"
+    cp -a "$SRC" "$DST"
+    sync
+    COUNTING=0 window_rerun
+    expect_copied_count 0 "main window re-run"
+    measure nothing_to_prepare rerun_driver window_rerun
+    add_row "unchanged re-run, through the main window" "window --date-check" window_rerun "driver --date-check" \
+        rerun_driver 1.15
+    rm -rf "$DST"
+}
+SCENARIOS+=(main_window)
+
 # --- main ------------------------------------------------------------------
 
 note "generating $FILES files in 400 folders plus 4 files of 32 MiB under $WORK"
