@@ -580,7 +580,10 @@ bool Cls_FileCopy::IsDestFolderWritable() {
 }
 
 void Cls_FileCopy::PrepareDestFolder(const std::string& destDir) {
-    if (IsNoCopy || IsNoAnderTheWorld) return;
+    // Without sub-folders the only destination folder is the root itself; it
+    // is created too, so a new destination does not make every copy fail
+    // behind a run that reports success.
+    if (IsNoCopy) return;
     // Once a folder exists the later files of the same source folder need no check.
     if (CurrentFolderPrepared || !IsDestFolderWritable()) return;
     std::string folder = destDir;

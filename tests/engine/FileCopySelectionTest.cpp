@@ -269,15 +269,28 @@ TEST(FileCopyRunTest, NothingDoneGivesNashi) {
     EXPECT_EQ(job.GetStr_Reportリスト作成(), ListReport(0, 0, 0));
 }
 
-TEST(FileCopyRunTest, WithoutSubFoldersAndMissingDestinationEveryCopyFails) {
+TEST(FileCopyRunTest, WithoutSubFoldersAMissingDestinationRootIsCreated) {
+    TempDir temp;
+    temp.WriteFile("src/a", "1");
+    temp.WriteFile("src/sub/b", "2");
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "new/dst");
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(TreeOf(temp / "new/dst"), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 1));
+}
+
+TEST(FileCopyRunTest, WithoutSubFoldersListOnlyCreatesNothing) {
     TempDir temp;
     temp.WriteFile("src/a", "1");
     Cls_FileCopy job;
     job.setProp_PathFrom(temp / "src");
     job.setProp_PathTo(temp / "dst");
+    job.setIsNoCopy(true);
     ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
     EXPECT_FALSE(temp.Exists("dst"));
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(0, 0, 1));
+    EXPECT_EQ(job.GetStr_Reportリスト作成(), ListReport(1, 1, 1));
 }
 
 TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutGetsNoCounterpart) {
