@@ -45,25 +45,6 @@ constexpr int RowPitch = 21;
 constexpr int LeftColumnX = 6;
 constexpr int RightColumnX = 150;
 
-QPixmap StarPicture() {
-    QPixmap picture(32, 32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath star;
-    for (int point = 0; point < 10; ++point) {
-        const double radius = point % 2 == 0 ? 15.0 : 6.5;
-        const double angle = qDegreesToRadians(-90.0 + point * 36.0);
-        const QPointF at(16.0 + radius * qCos(angle), 16.5 + radius * qSin(angle));
-        point == 0 ? star.moveTo(at) : star.lineTo(at);
-    }
-    star.closeSubpath();
-    painter.setPen(QPen(QColor(0xB0, 0x80, 0x00), 1.0));
-    painter.setBrush(QColor(0xFF, 0xE0, 0x40));
-    painter.drawPath(star);
-    return picture;
-}
-
 // A stored number as the dialog reads it back: blanks around it allowed,
 // a fraction rounded half to even.
 bool ReadNumber(const std::string& text, double& value) {
@@ -334,7 +315,7 @@ void Frm_LimitFile::BuildBottom() {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(255, 521, 32, 32);
-    Image1->setPixmap(StarPicture());
+    Image1->setPixmap(Look::StarPicture(QSize(32, 32)));
     Image1->setToolTip(QStringLiteral("ほし～"));
 }
 

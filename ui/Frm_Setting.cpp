@@ -27,28 +27,6 @@ const char* const ErrorTitle = "エラー";
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// The decorative star in the lower left corner.
-QPixmap StarPicture(const QSize& size) {
-    QPixmap picture(size);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(size.width() / 2.0, size.width() / 2.0 + 4);
-    const double outer = size.width() / 2.0 - 4, inner = outer * 0.42;
-    QPainterPath star;
-    for (int point = 0; point < 10; ++point) {
-        const double angle = -M_PI / 2 + point * M_PI / 5;
-        const double radius = point % 2 == 0 ? outer : inner;
-        const QPointF at = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
-        point == 0 ? star.moveTo(at) : star.lineTo(at);
-    }
-    star.closeSubpath();
-    painter.setPen(QPen(QColor(0xC0, 0x80, 0x00), 1.5));
-    painter.setBrush(QColor(0xFF, 0xE0, 0x40));
-    painter.drawPath(star);
-    return picture;
-}
-
 // Titles become element names of the status file and lines of the main
 // window's list, so markup brackets and line breaks would corrupt it.
 bool HoldsForbiddenCharacter(const std::string& title) {
@@ -90,7 +68,7 @@ void Frm_Setting::BuildControls() {
     auto* image = new QLabel(area);
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(8, 42, 82, 92);
-    image->setPixmap(StarPicture(image->size()));
+    image->setPixmap(Look::StarPicture(image->size()));
     image->setToolTip(U("ほし～"));
 
     Look::MakeColorBox(area, ArrayName(QStringLiteral("Lbl_BGColor"), 9), {4, 8, 84, 20}, Look::HeaderPurple);

@@ -1,8 +1,12 @@
 #include "ui/Look.h"
 
+#include <cmath>
+
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QWidget>
 
@@ -146,6 +150,27 @@ QFrame* MakeSeparator(QWidget* parent, const QString& name, const QPoint& positi
     palette.setColor(QPalette::Light, Qt::white);
     line->setPalette(palette);
     return line;
+}
+
+QPixmap StarPicture(const QSize& size) {
+    QPixmap picture(size);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(size.width() / 2.0, size.width() / 2.0 + 4);
+    const double outer = size.width() / 2.0 - 4, inner = outer * 0.42;
+    QPainterPath star;
+    for (int point = 0; point < 10; ++point) {
+        const double angle = -M_PI / 2 + point * M_PI / 5;
+        const double radius = point % 2 == 0 ? outer : inner;
+        const QPointF at = centre + QPointF(radius * std::cos(angle), radius * std::sin(angle));
+        point == 0 ? star.moveTo(at) : star.lineTo(at);
+    }
+    star.closeSubpath();
+    painter.setPen(QPen(QColor(0xC0, 0x80, 0x00), 1.5));
+    painter.setBrush(QColor(0xFF, 0xE0, 0x40));
+    painter.drawPath(star);
+    return picture;
 }
 
 }  // namespace Look

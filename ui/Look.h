@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -67,5 +68,7 @@ LinkLabel* MakeLink(QWidget* parent, const QString& name, const QPoint& position
 QPushButton* MakeButton(QWidget* parent, const QString& name, const QRect& geometry, const QString& text);
 // A separator: a grey line with a white one a pixel below it.
 QFrame* MakeSeparator(QWidget* parent, const QString& name, const QPoint& position, int width);
+// The decorative yellow star of the dialogs' lower corners.
+QPixmap StarPicture(const QSize& size);
 
 }  // namespace Look
