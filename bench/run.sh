@@ -251,26 +251,35 @@ SCENARIOS+=(main_window)
 
 # --- main ------------------------------------------------------------------
 
-note "generating $FILES files in 400 folders plus 4 files of 32 MiB under $WORK"
-mkdir "$SRC"
-"$TREEGEN" make "$SRC" --files "$FILES" --folders 400 --big 4 --big-mib 32 --seed 1
-sync
+print_table() {
+    echo
+    echo "Quorvel copy benchmark: $FILES files of 1-64 KiB in 400 folders + 4 x 32 MiB; median of $RUNS runs after one warm-up"
+    printf '| %-40s | %-26s | %10s | %-22s | %10s | %6s | %-12s | %10s |\n' \
+        "scenario" "tool" "median" "compared with" "median" "ratio" "target" "tool RSS"
+    printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..42})" "$(printf -- '-%.0s' {1..28})" \
+        "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..24})" "$(printf -- '-%.0s' {1..12})" \
+        "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..12})"
+    printf '%s\n' "${ROWS[@]}"
+    awk -v k="$DRIVER_PEAK_KIB" -v limit="$RSS_LIMIT_KIB" 'BEGIN {
+        printf "driver peak memory (RSS): %.1f MiB, limit %.0f MiB: %s\n", k / 1024, limit / 1024, (k < limit ? "ok" : "OVER") }'
+}
 
-for scenario in "${SCENARIOS[@]}"; do
-    "scenario_$scenario"
-done
+main() {
+    note "generating $FILES files in 400 folders plus 4 files of 32 MiB under $WORK"
+    mkdir "$SRC"
+    "$TREEGEN" make "$SRC" --files "$FILES" --folders 400 --big 4 --big-mib 32 --seed 1
+    sync
+    local scenario
+    for scenario in "${SCENARIOS[@]}"; do
+        "scenario_$scenario"
+    done
+    print_table
+    if [ "$FAILED" -ne 0 ]; then
+        echo "some runs failed or gave a wrong result; see the messages above" >&2
+        return 1
+    fi
+}
 
-echo
-echo "Quorvel copy benchmark: $FILES files of 1-64 KiB in 400 folders + 4 x 32 MiB; median of $RUNS runs after one warm-up"
-printf '| %-40s | %-26s | %10s | %-22s | %10s | %6s | %-12s | %10s |\n' \
-    "scenario" "driver" "median" "compared with" "median" "ratio" "target" "driver RSS"
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..42})" "$(printf -- '-%.0s' {1..28})" \
-    "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..24})" "$(printf -- '-%.0s' {1..12})" \
-    "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..12})"
-printf '%s\n' "${ROWS[@]}"
-awk -v k="$DRIVER_PEAK_KIB" -v limit="$RSS_LIMIT_KIB" 'BEGIN {
-    printf "driver peak memory (RSS): %.1f MiB, limit %.0f MiB: %s\n", k / 1024, limit / 1024, (k < limit ? "ok" : "OVER") }'
-if [ "$FAILED" -ne 0 ]; then
-    echo "some runs failed or gave a wrong result; see the messages above" >&2
-    exit 1
-fi
+# Bash reads a script as it runs it; with everything in functions and this one
+# line last, an edit of the file during a long run cannot derail the run.
+main; exit $?
