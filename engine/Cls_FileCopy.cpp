@@ -22,6 +22,9 @@ const char* const JobSource = "Cls_FileCopy";
 // outcomes: bounds the memory the outcomes in hand hold meanwhile.
 const std::size_t OutcomeBatch = 2048;
 
+// Files (or folders to mirror) one worker task takes in turn.
+const std::size_t ChunkSize = 8;
+
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
 std::int64_t StampKey(const LocalDateTime& t) {
@@ -298,16 +301,19 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         if (!PrepareRoots()) return false;
         PrepareDateWindow();
         Outcomes.clear();
+        Chunk.clear();
+        HeldEntries = 0;
         Stopped = false;
         if (!IsNoCopy || IsSynchronized) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
         const bool walked = WalkFolder(PathFrom, true);
         // Whichever way the walk ended, nothing it handed out keeps running.
         return FinishCopies() && walked;
     } catch (const std::exception& error) {
-        if (Pool) Pool->Wait();
         try {
             FinishCopies();
         } catch (const std::exception&) {
+            Chunk.clear();
+            if (Pool) Pool->Wait();
             Outcomes.clear();
         }
         SetPendingError(AsRuntimeError(error));
@@ -408,6 +414,7 @@ bool Cls_FileCopy::WalkFolder(const std::string& dir, bool isRoot) {
         if (!CopyFolderFiles(folder.files, dir)) return false;
         if (IsSynchronized && !RemoveOrphans(dir, folder)) return false;
         if (Stopped) return false;
+        if (Pool) SubmitChunk();
         subFolders = std::move(folder.subFolders);
     }
     if (IsNoAnderTheWorld) return true;
@@ -627,19 +634,37 @@ void Cls_FileCopy::CopyOneFile(const std::string& src, const std::string& dst, c
 }
 
 void Cls_FileCopy::StartCopy(FileOutcome& outcome) {
-    const auto run = [this, &outcome] {
-        switch (outcome.task) {
-            case FileOutcome::Task::Copy: RunCopy(outcome); break;
-            case FileOutcome::Task::CheckedCopy: RunCheckedCopy(outcome); break;
-            case FileOutcome::Task::Mirror: RunMirror(outcome); break;
-        }
-    };
     if (!Pool) {
-        run();
+        RunTask(outcome);
         return;
     }
     // `outcome` stays where it is until FinishCopies has waited for the pool.
-    Pool->Submit(run);
+    Chunk.push_back(&outcome);
+    if (Chunk.size() >= ChunkSize) SubmitChunk();
+}
+
+// Hands the collected tasks to one worker: a few files a task keep the
+// hand-off cheaper than a probe, yet spread a large folder over the workers.
+void Cls_FileCopy::SubmitChunk() {
+    if (Chunk.empty()) return;
+    std::vector<FileOutcome*> items;
+    items.swap(Chunk);
+    try {
+        Pool->Submit([this, items] {
+            for (FileOutcome* outcome : items) RunTask(*outcome);
+        });
+    } catch (const std::exception&) {
+        // Not handed out: done here, so every outcome in hand is real.
+        for (FileOutcome* outcome : items) RunTask(*outcome);
+    }
+}
+
+void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
+    switch (outcome.task) {
+        case FileOutcome::Task::Copy: RunCopy(outcome); break;
+        case FileOutcome::Task::CheckedCopy: RunCheckedCopy(outcome); break;
+        case FileOutcome::Task::Mirror: RunMirror(outcome); break;
+    }
 }
 
 // May run on a worker thread: touches nothing but `outcome` and the
@@ -774,18 +799,25 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
 // Waits for the work in hand and applies every outcome in walk order. False
 // after a failure that ends the run.
 bool Cls_FileCopy::FinishCopies() {
-    if (Pool) Pool->Wait();
+    if (Pool) {
+        SubmitChunk();
+        Pool->Wait();
+    }
     bool goOn = !Stopped;
     for (FileOutcome& outcome : Outcomes) {
         if (!goOn) break;
         goOn = ApplyOutcome(outcome);
     }
     Outcomes.clear();
+    HeldEntries = 0;
     if (!goOn) Stopped = true;
     return goOn;
 }
 
-bool Cls_FileCopy::FinishIfMany() { return Outcomes.size() < OutcomeBatch || FinishCopies(); }
+bool Cls_FileCopy::FinishIfMany() {
+    if (Stopped) return false;
+    return Outcomes.size() + HeldEntries < OutcomeBatch || FinishCopies();
+}
 
 // A message box of the walk itself comes after those of the work before it;
 // a failure applied here ends the run at the next folder.
@@ -817,6 +849,7 @@ bool Cls_FileCopy::RemoveOrphans(const std::string& dir, const SourceFolder& sou
         outcome.task = FileOutcome::Task::Mirror;
         outcome.dst = d;
         outcome.sourceEntries = source.entries;
+        HeldEntries += source.entries.size();
         StartCopy(outcome);
         return FinishIfMany();
     } catch (const std::exception& error) {

@@ -119,6 +119,8 @@ private:
     void PrepareDestFolder(const std::string& destDir);
     void CopyOneFile(const std::string& src, const std::string& dst, const std::string& name);
     void StartCopy(FileOutcome& outcome);
+    void SubmitChunk();
+    void RunTask(FileOutcome& outcome) const;
     void RunCopy(FileOutcome& outcome) const;
     void RunCheckedCopy(FileOutcome& outcome) const;
     void RunMirror(FileOutcome& outcome) const;
@@ -200,6 +202,8 @@ private:
     // the waits of one folder overlap with the walk of the next ones.
     std::deque<FileOutcome> Outcomes;      // handed out and not yet applied (stable addresses)
     bool Stopped = false;                  // a failure applied at a wait ends the run
+    std::vector<FileOutcome*> Chunk;       // collected for the next worker task
+    std::size_t HeldEntries = 0;           // source entries the outcomes in hand hold, for the bound
     std::string SrcBuffer;  // reused per file so the file loop allocates nothing in the steady state
     std::string DstBuffer;
 };
