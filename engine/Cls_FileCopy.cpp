@@ -169,6 +169,18 @@ bool EndsWithIgnoringCase(const std::string& name, const std::string& lowerPatte
     return true;
 }
 
+// Whether a source file replaces the entry `target` at its destination;
+// `readTime` gives the source's time, null when it cannot be read.
+template <typename ReadTime>
+bool IsNewerThanCopy(const EntryStatus& target, ReadTime&& readTime) {
+    // A time that cannot be read keeps the copy that is there.
+    if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) return false;
+    // Folders, system entries and dangling links are no copy of the file.
+    if (!target.IsFileLike()) return true;
+    const FileTime* time = readTime();
+    return time != nullptr && time->seconds > target.modified.seconds;
+}
+
 RuntimeError AsRuntimeError(const std::exception& error) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return *runtime;
     return RuntimeError(RuntimeError::InvalidArgument, error.what(), JobSource);
@@ -686,26 +698,21 @@ void Cls_FileCopy::RunCheckedCopy(FileOutcome& outcome) const {
     try {
         const FileSystemObject& fso = FsService.FSO;
         const EntryStatus target = fso.Probe(outcome.dst);
-        std::optional<FileTime> sourceTime;
+        FileTime sourceTime;
         bool timeRead = false;
-        const auto readTime = [&]() -> const std::optional<FileTime>& {
+        bool timeKnown = false;
+        const auto readTime = [&]() -> const FileTime* {
             if (!timeRead) {
                 timeRead = true;
                 try {
                     sourceTime = fso.LastModified(outcome.src);
+                    timeKnown = true;
                 } catch (const RuntimeError&) {
                 }
             }
-            return sourceTime;
+            return timeKnown ? &sourceTime : nullptr;
         };
-        // The same rules as IsSourceNewer.
-        bool newer = true;
-        if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) {
-            newer = false;
-        } else if (target.IsFileLike()) {
-            newer = readTime() && readTime()->seconds > target.modified.seconds;
-        }
-        if (!newer) {
+        if (!IsNewerThanCopy(target, readTime)) {
             outcome.notNewer = true;
             return;
         }
@@ -716,7 +723,7 @@ void Cls_FileCopy::RunCheckedCopy(FileOutcome& outcome) const {
         }
         if (IsNoPath && FileListAddDate) {
             outcome.line += " ";
-            if (readTime()) outcome.line += GeneralDateText(FileSystemObject::ToLocalTime(*readTime()));
+            if (const FileTime* time = readTime()) outcome.line += GeneralDateText(FileSystemObject::ToLocalTime(*time));
         }
         outcome.probe = target;
         outcome.hasProbe = true;
@@ -825,12 +832,7 @@ void Cls_FileCopy::FinishBeforeBox() { FinishCopies(); }
 
 bool Cls_FileCopy::IsSourceNewer(const std::string& src, const EntryStatus& target) {
     if (!IsNewDate) return true;
-    // A time that cannot be read keeps the copy that is there.
-    if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) return false;
-    // Folders, system entries and dangling links are no copy of the file.
-    if (!target.IsFileLike()) return true;
-    if (!ReadSourceTime(src)) return false;
-    return SourceTime.seconds > target.modified.seconds;
+    return IsNewerThanCopy(target, [&]() -> const FileTime* { return ReadSourceTime(src) ? &SourceTime : nullptr; });
 }
 
 std::string Cls_FileCopy::LastModifiedText(const std::string& path) {
