@@ -18,9 +18,12 @@ const char* const CrLf = "\r\n";
 const char* const Hyphens = "-------------------------------------------------";
 const char* const JobSource = "Cls_FileCopy";
 
-// Files handed to the pool before the walk waits for them and applies their
-// outcomes: bounds the memory a folder of very many files holds meanwhile.
-const std::size_t OutcomeBatch = 256;
+// Work handed to the pool before the walk waits for it and applies the
+// outcomes: bounds the memory the outcomes in hand hold meanwhile.
+const std::size_t OutcomeBatch = 2048;
+
+// Files (or folders to mirror) one worker task takes in turn.
+const std::size_t ChunkSize = 8;
 
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
@@ -166,6 +169,18 @@ bool EndsWithIgnoringCase(const std::string& name, const std::string& lowerPatte
     return true;
 }
 
+// Whether a source file replaces the entry `target` at its destination;
+// `readTime` gives the source's time, null when it cannot be read.
+template <typename ReadTime>
+bool IsNewerThanCopy(const EntryStatus& target, ReadTime&& readTime) {
+    // A time that cannot be read keeps the copy that is there.
+    if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) return false;
+    // Folders, system entries and dangling links are no copy of the file.
+    if (!target.IsFileLike()) return true;
+    const FileTime* time = readTime();
+    return time != nullptr && time->seconds > target.modified.seconds;
+}
+
 RuntimeError AsRuntimeError(const std::exception& error) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return *runtime;
     return RuntimeError(RuntimeError::InvalidArgument, error.what(), JobSource);
@@ -273,6 +288,7 @@ std::string Cls_FileCopy::MapPath(const std::string& path, bool toSource) {
                            (path.size() == fromRoot.size() || fromRoot.back() == PathSeparator ||
                             path[fromRoot.size()] == PathSeparator);
     if (fromRoot.empty() || !underRoot) {
+        FinishBeforeBox();
         SetPendingError(RuntimeError(RuntimeError::InvalidArgument, "Path outside the copy root: " + path, JobSource));
         ReportJobError();
         return {};
@@ -283,25 +299,6 @@ std::string Cls_FileCopy::MapPath(const std::string& path, bool toSource) {
         result.erase(at, 1);
     }
     return result;
-}
-
-std::vector<std::string> Cls_FileCopy::ListSubFolders(const std::string& dir) {
-    std::vector<std::string> paths;
-    std::vector<FolderEntry> entries;
-    const int error = FsService.FSO.ReadFolderEntries(dir, entries);
-    if (error != 0) {
-        SetPendingError(RuntimeError(error, "Cannot list the folder " + dir, JobSource));
-        ReportJobError();
-        return paths;
-    }
-    for (const FolderEntry& e : entries) {
-        // A link to a folder is listed too, so a mirroring run can remove it
-        // (as a link); the walk itself never enters one.
-        if (e.kind == EntryKind::Folder || (e.kind == EntryKind::Link && e.target == EntryKind::Folder)) {
-            paths.push_back(JoinExact(dir, e.name));
-        }
-    }
-    return paths;
 }
 
 // ---- run ----
@@ -316,11 +313,21 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         if (!PrepareRoots()) return false;
         PrepareDateWindow();
         Outcomes.clear();
+        Chunk.clear();
+        HeldEntries = 0;
+        Stopped = false;
         if (!IsNoCopy || IsSynchronized) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
-        return WalkFolder(PathFrom, true);
+        const bool walked = WalkFolder(PathFrom, true);
+        // Whichever way the walk ended, nothing it handed out keeps running.
+        return FinishCopies() && walked;
     } catch (const std::exception& error) {
-        if (Pool) Pool->Wait();
-        Outcomes.clear();
+        try {
+            FinishCopies();
+        } catch (const std::exception&) {
+            Chunk.clear();
+            if (Pool) Pool->Wait();
+            Outcomes.clear();
+        }
         SetPendingError(AsRuntimeError(error));
         ReportJobError();
         return false;
@@ -401,6 +408,8 @@ void Cls_FileCopy::PrepareDateWindow() {
 
 bool Cls_FileCopy::WalkFolder(const std::string& dir, bool isRoot) {
     ShowProgress(dir);
+    // The question comes after every box of the work before it.
+    if (IsAbort && !FinishCopies()) return false;
     if (AskAbort()) return false;
     if (!IsFolderSelected(dir, isRoot)) return true;
     // A sub-folder that became a link after it was listed is not followed.
@@ -415,10 +424,9 @@ bool Cls_FileCopy::WalkFolder(const std::string& dir, bool isRoot) {
         CurrentFolderPrepared = false;
 
         if (!CopyFolderFiles(folder.files, dir)) return false;
-        if (IsSynchronized) {
-            if (!RemoveOrphanFiles(dir, folder)) return false;
-            if (!RemoveOrphanFolders(dir, folder)) return false;
-        }
+        if (IsSynchronized && !RemoveOrphans(dir, folder)) return false;
+        if (Stopped) return false;
+        if (Pool) SubmitChunk();
         subFolders = std::move(folder.subFolders);
     }
     if (IsNoAnderTheWorld) return true;
@@ -478,7 +486,6 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
 }
 
 bool Cls_FileCopy::CopyFolderFiles(const std::vector<std::string>& names, const std::string& dir) {
-    PoolFolder = UsesPool(names.size());
     try {
         for (const std::string& name : names) {
             JoinInto(SrcBuffer, dir, name);
@@ -492,9 +499,9 @@ bool Cls_FileCopy::CopyFolderFiles(const std::vector<std::string>& names, const 
                 CopyOneFile(SrcBuffer, DstBuffer, name);
             }
             ++AllFilesCount;
-            if (Outcomes.size() >= OutcomeBatch && !FinishCopies()) return false;
+            if (!FinishIfMany()) return false;
         }
-        return FinishCopies();
+        return true;
     } catch (const std::exception& error) {
         // The files before the failure are finished and reported first.
         const RuntimeError failure = AsRuntimeError(error);
@@ -504,7 +511,13 @@ bool Cls_FileCopy::CopyFolderFiles(const std::vector<std::string>& names, const 
     }
 }
 
-bool Cls_FileCopy::UsesPool(std::size_t items) const { return Pool != nullptr && items > 1; }
+// The destination probe and the time comparison run on the worker beside
+// the copy, unless the file's selection reads the source time anyway or a
+// read-only copy must first be made writable on this thread.
+bool Cls_FileCopy::DefersDateCheck() const {
+    return Pool != nullptr && IsNewDate && IsWithoutReadOnly && !IsNoCopy && !HasLowerBound && !HasEqualBound &&
+           !HasUpperBound;
+}
 
 bool Cls_FileCopy::IsFileSelected(const std::string& path, const std::string& name) {
     return IsInDateWindow(path) && IsExtensionSelected(name);
@@ -592,6 +605,16 @@ void Cls_FileCopy::PrepareDestFolder(const std::string& destDir) {
 }
 
 void Cls_FileCopy::CopyOneFile(const std::string& src, const std::string& dst, const std::string& name) {
+    if (DefersDateCheck()) {
+        FileOutcome& outcome = Outcomes.emplace_back();
+        outcome.task = FileOutcome::Task::CheckedCopy;
+        outcome.src = src;
+        outcome.dst = dst;
+        if (IsNoPath) outcome.line = name;
+        outcome.destSafe = IsDestFolderWritable();
+        StartCopy(outcome);
+        return;
+    }
     // The destination is looked at only when a step needs it.
     EntryStatus target;
     const bool probed = IsNewDate || !IsWithoutReadOnly;
@@ -623,12 +646,37 @@ void Cls_FileCopy::CopyOneFile(const std::string& src, const std::string& dst, c
 }
 
 void Cls_FileCopy::StartCopy(FileOutcome& outcome) {
-    if (!PoolFolder) {
-        RunCopy(outcome);
+    if (!Pool) {
+        RunTask(outcome);
         return;
     }
     // `outcome` stays where it is until FinishCopies has waited for the pool.
-    Pool->Submit([this, &outcome] { RunCopy(outcome); });
+    Chunk.push_back(&outcome);
+    if (Chunk.size() >= ChunkSize) SubmitChunk();
+}
+
+// Hands the collected tasks to one worker: a few files a task keep the
+// hand-off cheaper than a probe, yet spread a large folder over the workers.
+void Cls_FileCopy::SubmitChunk() {
+    if (Chunk.empty()) return;
+    std::vector<FileOutcome*> items;
+    items.swap(Chunk);
+    try {
+        Pool->Submit([this, items] {
+            for (FileOutcome* outcome : items) RunTask(*outcome);
+        });
+    } catch (const std::exception&) {
+        // Not handed out: done here, so every outcome in hand is real.
+        for (FileOutcome* outcome : items) RunTask(*outcome);
+    }
+}
+
+void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
+    switch (outcome.task) {
+        case FileOutcome::Task::Copy: RunCopy(outcome); break;
+        case FileOutcome::Task::CheckedCopy: RunCheckedCopy(outcome); break;
+        case FileOutcome::Task::Mirror: RunMirror(outcome); break;
+    }
 }
 
 // May run on a worker thread: touches nothing but `outcome` and the
@@ -644,38 +692,147 @@ void Cls_FileCopy::RunCopy(FileOutcome& outcome) const {
     }
 }
 
-// Waits for the copies in hand and applies every outcome in walk order:
-// counters, file-list lines and error messages. False after a failure that
-// ends the run.
-bool Cls_FileCopy::FinishCopies() {
-    if (PoolFolder) Pool->Wait();
-    bool goOn = true;
-    for (FileOutcome& outcome : Outcomes) {
-        if (outcome.fatal) {
-            ShowRuntimeError(*outcome.error);
-            goOn = false;
-            break;
+// The date check of a file whose copy runs on a worker: touches nothing but
+// `outcome`, the run's fixed settings and the stateless object model.
+void Cls_FileCopy::RunCheckedCopy(FileOutcome& outcome) const {
+    try {
+        const FileSystemObject& fso = FsService.FSO;
+        const EntryStatus target = fso.Probe(outcome.dst);
+        FileTime sourceTime;
+        bool timeRead = false;
+        bool timeKnown = false;
+        const auto readTime = [&]() -> const FileTime* {
+            if (!timeRead) {
+                timeRead = true;
+                try {
+                    sourceTime = fso.LastModified(outcome.src);
+                    timeKnown = true;
+                } catch (const RuntimeError&) {
+                }
+            }
+            return timeKnown ? &sourceTime : nullptr;
+        };
+        if (!IsNewerThanCopy(target, readTime)) {
+            outcome.notNewer = true;
+            return;
         }
+        if (!outcome.destSafe) {
+            outcome.error = RuntimeError(RuntimeError::PermissionDenied,
+                                         "The destination folder leads through a link: " + outcome.dst, JobSource);
+            return;
+        }
+        if (IsNoPath && FileListAddDate) {
+            outcome.line += " ";
+            if (const FileTime* time = readTime()) outcome.line += GeneralDateText(FileSystemObject::ToLocalTime(*time));
+        }
+        outcome.probe = target;
+        outcome.hasProbe = true;
+        RunCopy(outcome);
+    } catch (const RuntimeError& error) {
+        outcome.error = error;
+    } catch (const std::exception& error) {
+        outcome.error = AsRuntimeError(error);
+        outcome.fatal = true;
+    }
+}
+
+// Removes the files of the destination folder `outcome.dst` that have no
+// source counterpart, then its sub-folders that have none; runs on a worker
+// beside the copies into the same folder, which write only names the source
+// has (and hidden temporary names), so the two never meet.
+void Cls_FileCopy::RunMirror(FileOutcome& outcome) const {
+    try {
+        const std::string& d = outcome.dst;
+        const std::vector<FolderEntry>& source = outcome.sourceEntries;
+        std::vector<FolderEntry> entries;
+        const int error = FsService.FSO.ReadFolderEntries(d, entries);
+        if (error != 0) {
+            outcome.error = RuntimeError(error, "Cannot list the folder " + d, JobSource);
+            return;
+        }
+        Cls_FileSystem service;  // of its own: the service records its last failure
+        for (const FolderEntry& e : entries) {
+            if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
+            const FolderEntry* counterpart = FindEntry(source, e.name);
+            if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
+            // A failure leaves the file; the run reports it removed as ever.
+            outcome.removedFiles.push_back(JoinExact(d, e.name));
+            service.PFncBln_DeleteFile(outcome.removedFiles.back(), true);
+        }
+        for (const FolderEntry& e : entries) {
+            // A link to a folder is removed as a link; any entry of that name
+            // in the source, of whatever kind, is a counterpart.
+            if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
+            if (FindEntry(source, e.name)) continue;
+            outcome.removedDirs.push_back(JoinExact(d, e.name));
+            service.PFncBln_DeleteFolder(outcome.removedDirs.back(), true);
+        }
+    } catch (const std::exception& error) {
+        outcome.error = AsRuntimeError(error);
+        outcome.fatal = true;
+    }
+}
+
+// Applies one outcome: counters, report lines and its error message. False
+// after a failure that ends the run.
+bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
+    if (outcome.fatal) {
+        ShowRuntimeError(*outcome.error);
+        return false;
+    }
+    if (outcome.task == FileOutcome::Task::Mirror) {
+        for (const std::string& p : outcome.removedFiles) AddReportLine(p, true, false);
         if (outcome.error) {
             SetPendingError(*outcome.error);
             ReportJobError();
-            continue;
         }
-        ++CopiedCount;
-        AddReportLine(IsNoPath ? outcome.line : outcome.src, false, false);
+        for (const std::string& p : outcome.removedDirs) AddReportLine(p, true, true);
+        return true;
+    }
+    if (outcome.notNewer) {
+        ++NotNewerCount;
+        return true;
+    }
+    if (outcome.error) {
+        SetPendingError(*outcome.error);
+        ReportJobError();
+        return true;
+    }
+    ++CopiedCount;
+    AddReportLine(IsNoPath ? outcome.line : outcome.src, false, false);
+    return true;
+}
+
+// Waits for the work in hand and applies every outcome in walk order. False
+// after a failure that ends the run.
+bool Cls_FileCopy::FinishCopies() {
+    if (Pool) {
+        SubmitChunk();
+        Pool->Wait();
+    }
+    bool goOn = !Stopped;
+    for (FileOutcome& outcome : Outcomes) {
+        if (!goOn) break;
+        goOn = ApplyOutcome(outcome);
     }
     Outcomes.clear();
+    HeldEntries = 0;
+    if (!goOn) Stopped = true;
     return goOn;
 }
 
+bool Cls_FileCopy::FinishIfMany() {
+    if (Stopped) return false;
+    return Outcomes.size() + HeldEntries < OutcomeBatch || FinishCopies();
+}
+
+// A message box of the walk itself comes after those of the work before it;
+// a failure applied here ends the run at the next folder.
+void Cls_FileCopy::FinishBeforeBox() { FinishCopies(); }
+
 bool Cls_FileCopy::IsSourceNewer(const std::string& src, const EntryStatus& target) {
     if (!IsNewDate) return true;
-    // A time that cannot be read keeps the copy that is there.
-    if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) return false;
-    // Folders, system entries and dangling links are no copy of the file.
-    if (!target.IsFileLike()) return true;
-    if (!ReadSourceTime(src)) return false;
-    return SourceTime.seconds > target.modified.seconds;
+    return IsNewerThanCopy(target, [&]() -> const FileTime* { return ReadSourceTime(src) ? &SourceTime : nullptr; });
 }
 
 std::string Cls_FileCopy::LastModifiedText(const std::string& path) {
@@ -685,66 +842,22 @@ std::string Cls_FileCopy::LastModifiedText(const std::string& path) {
 
 // ---- mirroring ----
 
-bool Cls_FileCopy::RemoveOrphanFiles(const std::string& dir, const SourceFolder& source) {
+bool Cls_FileCopy::RemoveOrphans(const std::string& dir, const SourceFolder& source) {
     try {
         if (!source.readable) return true;
         const std::string d = MapPath(dir, false);
         if (d.empty() || !IsDestChainSafe(d)) return true;
-        std::vector<FolderEntry> entries;
-        if (FsService.FSO.ReadFolderEntries(d, entries) != 0) return true;
-        std::vector<std::string> orphans;
-        for (const FolderEntry& e : entries) {
-            if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
-            const FolderEntry* counterpart = FindEntry(source.entries, e.name);
-            if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
-            orphans.push_back(JoinExact(d, e.name));
-            if (orphans.size() >= OutcomeBatch) {
-                RemoveFiles(orphans);
-                orphans.clear();
-            }
-        }
-        RemoveFiles(orphans);
-        return true;
+        FileOutcome& outcome = Outcomes.emplace_back();
+        outcome.task = FileOutcome::Task::Mirror;
+        outcome.dst = d;
+        outcome.sourceEntries = source.entries;
+        HeldEntries += source.entries.size();
+        StartCopy(outcome);
+        return FinishIfMany();
     } catch (const std::exception& error) {
-        ShowRuntimeError(AsRuntimeError(error));
-        return false;
-    }
-}
-
-// Removes the files (a failure leaves the file; the run reports it removed
-// as ever) side by side, then lists them in their order.
-void Cls_FileCopy::RemoveFiles(const std::vector<std::string>& paths) {
-    if (UsesPool(paths.size())) {
-        try {
-            for (const std::string& p : paths) {
-                // A service of its own per task: the service records its last failure.
-                Pool->Submit([&p] { Cls_FileSystem().PFncBln_DeleteFile(p, true); });
-            }
-        } catch (...) {
-            Pool->Wait();  // the tasks refer to `paths`
-            throw;
-        }
-        Pool->Wait();
-    } else {
-        for (const std::string& p : paths) FsService.PFncBln_DeleteFile(p, true);
-    }
-    for (const std::string& p : paths) AddReportLine(p, true, false);
-}
-
-bool Cls_FileCopy::RemoveOrphanFolders(const std::string& dir, const SourceFolder& source) {
-    try {
-        if (!source.readable) return true;
-        const std::string d = MapPath(dir, false);
-        if (d.empty() || !IsDestChainSafe(d)) return true;
-        for (const std::string& p : ListSubFolders(d)) {
-            // Any entry of that name in the source, of whatever kind, is a counterpart.
-            if (FindEntry(source.entries, LastPiece(p))) continue;
-            FsService.PFncBln_DeleteFolder(p, true);
-            AddReportLine(p, true, true);
-        }
-        return true;
-    } catch (const std::exception& error) {
-        ShowRuntimeError(AsRuntimeError(error));
+        const RuntimeError failure = AsRuntimeError(error);
+        if (!FinishCopies()) return false;
+        ShowRuntimeError(failure);
         return false;
     }
 }

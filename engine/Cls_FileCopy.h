@@ -80,6 +80,11 @@ private:
     // may run on a worker thread; everything the run shows or counts for the
     // file is applied on the caller's thread afterwards, in this order.
     struct FileOutcome {
+        // What the worker does: copy; probe the destination, compare the
+        // times and copy when the source is newer; or remove the orphans of
+        // the destination folder `dst`.
+        enum class Task { Copy, CheckedCopy, Mirror };
+        Task task = Task::Copy;
         std::string src;
         std::string dst;
         std::string line;            // the file-list line when it is not `src`
@@ -88,12 +93,16 @@ private:
         EntryStatus probe;
         std::optional<RuntimeError> error;  // the file failed: shown, not counted
         bool fatal = false;          // the failure ends the run
+        bool notNewer = false;       // CheckedCopy: the copy there is as new: counted, not copied
+        bool destSafe = true;        // CheckedCopy: the destination folder chain holds no link
+        std::vector<FolderEntry> sourceEntries;  // Mirror: the source folder's entries, sorted by name
+        std::vector<std::string> removedFiles;   // Mirror: in listing order
+        std::vector<std::string> removedDirs;
     };
 
     void SetDateBound(const std::string& date, const std::string& time, bool& flag, std::string& bound);
     void AddFilterItem(const std::string& text, KeyedCollection<std::string>& list, bool& flag);
     std::string MapPath(const std::string& path, bool toSource);
-    std::vector<std::string> ListSubFolders(const std::string& dir);
     void ReportJobError();
     void ClearReportTexts();
 
@@ -110,15 +119,20 @@ private:
     void PrepareDestFolder(const std::string& destDir);
     void CopyOneFile(const std::string& src, const std::string& dst, const std::string& name);
     void StartCopy(FileOutcome& outcome);
+    void SubmitChunk();
+    void RunTask(FileOutcome& outcome) const;
     void RunCopy(FileOutcome& outcome) const;
+    void RunCheckedCopy(FileOutcome& outcome) const;
+    void RunMirror(FileOutcome& outcome) const;
     bool FinishCopies();
-    bool UsesPool(std::size_t items) const;
+    bool FinishIfMany();
+    void FinishBeforeBox();
+    bool ApplyOutcome(FileOutcome& outcome);
+    bool DefersDateCheck() const;
     bool IsSourceNewer(const std::string& src, const EntryStatus& target);
     std::string LastModifiedText(const std::string& path);
 
-    bool RemoveOrphanFiles(const std::string& dir, const SourceFolder& source);
-    void RemoveFiles(const std::vector<std::string>& paths);
-    bool RemoveOrphanFolders(const std::string& dir, const SourceFolder& source);
+    bool RemoveOrphans(const std::string& dir, const SourceFolder& source);
 
     void AddReportLine(const std::string& text, bool removed, bool isDirectory);
 
@@ -183,8 +197,13 @@ private:
     bool HasSourceTime = false;
     bool SourceTimeFailed = false;
     std::unique_ptr<CopyWorkerPool> Pool;  // the run's worker threads; none outside a run
-    bool PoolFolder = false;               // the folder in hand hands its copies to the pool
-    std::deque<FileOutcome> Outcomes;      // the folder's files not yet applied (stable addresses)
+    // Work handed to the pool is applied in walk order only when the walk
+    // waits for it (a batch is full, before a message box, at the end), so
+    // the waits of one folder overlap with the walk of the next ones.
+    std::deque<FileOutcome> Outcomes;      // handed out and not yet applied (stable addresses)
+    bool Stopped = false;                  // a failure applied at a wait ends the run
+    std::vector<FileOutcome*> Chunk;       // collected for the next worker task
+    std::size_t HeldEntries = 0;           // source entries the outcomes in hand hold, for the bound
     std::string SrcBuffer;  // reused per file so the file loop allocates nothing in the steady state
     std::string DstBuffer;
 };
