@@ -6,7 +6,7 @@
 
 QtProgressTextBox::QtProgressTextBox(QLineEdit* box) : box_(box) {
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(FrameMilliseconds);
+    flushTimer_.setInterval(frameMilliseconds_);
     QObject::connect(&flushTimer_, &QTimer::timeout, [this] { Flush(); });
 }
 
@@ -15,7 +15,7 @@ QtProgressTextBox::~QtProgressTextBox() { Flush(); }
 void QtProgressTextBox::SetText(const std::string& text) {
     pending_ = ToQ(text);
     hasPending_ = true;
-    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= FrameMilliseconds) {
+    if (!sinceShown_.isValid() || sinceShown_.elapsed() >= frameMilliseconds_) {
         Flush();
     } else if (!flushTimer_.isActive()) {
         flushTimer_.start();

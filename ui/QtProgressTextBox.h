@@ -15,7 +15,9 @@
 // the event loop, so an abort click reaches the job at once.
 class QtProgressTextBox : public ProgressTextBox {
 public:
-    static constexpr int FrameMilliseconds = 16;
+    static constexpr int DefaultFrameMilliseconds = 16;
+    // Tests set 0 so that every text reaches the box at once.
+    static void SetFrameMilliseconds(int milliseconds) { frameMilliseconds_ = milliseconds; }
 
     explicit QtProgressTextBox(QLineEdit* box);
     ~QtProgressTextBox() override;
@@ -34,4 +36,5 @@ private:
     bool hasPending_ = false;
     QElapsedTimer sinceShown_;
     QTimer flushTimer_;
+    static inline int frameMilliseconds_ = DefaultFrameMilliseconds;
 };

@@ -24,6 +24,7 @@
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"
 #include "ui/Frm_FileView.h"
+#include "ui/QtProgressTextBox.h"
 #include "ui/LinkLabel.h"
 #include "ui/TextBox.h"
 #include "ui/mdl_Toolkit.h"
@@ -47,9 +48,10 @@ protected:
         AppPath = temp_.Path();
         settings_ = temp_.MakeDir("ini");
         ClearClipboard();
-        // Every path the job reports lets events through, so a test's timer
-        // acts at a known point of the walk.
+        // Every path the job reports reaches the message line and lets events
+        // through, so a test's timer acts at a known point of the walk.
         Frm_FileView::SetEventInterval(0);
+        QtProgressTextBox::SetFrameMilliseconds(0);
     }
 
     void TearDown() override {
@@ -58,6 +60,7 @@ protected:
         SetMousePointer(MousePointer::Default);
         AppPath = savedAppPath_;
         Frm_FileView::SetEventInterval(Frm_FileView::DefaultEventIntervalMicroseconds);
+        QtProgressTextBox::SetFrameMilliseconds(QtProgressTextBox::DefaultFrameMilliseconds);
     }
 
     // A status file as an earlier session of the program leaves it.
@@ -117,11 +120,15 @@ protected:
     // Runs `action` at the first moment the running job lets events through
     // after the file `relative` has reached the destination: the job has
     // copied the root folder's files and is about to enter a sub-folder.
-    void AfterCopied(const std::string& relative, std::function<void()> action) {
+    // Runs `action` once, while the run's message line shows the path
+    // `relative` under the temporary folder: the walk is then at that file,
+    // before it enters the next folder.
+    void WhileShowing(const std::string& relative, std::function<void()> action) {
         poll_ = std::make_unique<QTimer>();
         poll_->setInterval(0);
-        QObject::connect(poll_.get(), &QTimer::timeout, [this, relative, action] {
-            if (!temp_.Exists(relative)) return;
+        const QString shown = Q(temp_ / relative);
+        QObject::connect(poll_.get(), &QTimer::timeout, [this, shown, action] {
+            if (Find<QLineEdit>(window_.get(), "Txt_Msg")->text() != shown) return;
             poll_->stop();
             action();
         });
@@ -589,7 +596,7 @@ TEST_P(AbortTest, AbortButtonReachesTheRunningJob) {
     ScriptedMessageBoxBackend boxes;
     boxes.QueueAnswer(MsgAnswer::Ok);
     for (int answer : c.answers) boxes.QueueAnswer(answer);
-    AfterCopied("dst/root.txt", [&] { Click(Abort()); });
+    WhileShowing("src/root.txt", [&] { Click(Abort()); });
 
     Click(Execute());
 
@@ -663,7 +670,7 @@ TEST_F(FileViewTest, SecondExecuteDuringARunStartsNothingAndAbortStillReachesThe
     ScriptedMessageBoxBackend boxes;
     boxes.QueueAnswer(MsgAnswer::Ok);
     boxes.QueueAnswer(MsgAnswer::Yes);
-    AfterCopied("dst/root.txt", [&] {
+    WhileShowing("src/root.txt", [&] {
         Click(Execute());
         Click(Abort());
     });
@@ -688,7 +695,7 @@ TEST_F(FileViewTest, ClosingDuringARunStopsTheJobBeforeTheProgramEnds) {
     window_->LimitItem().SetIsSubDir(true);
     ScriptedMessageBoxBackend boxes;
     int quitsDuringRun = -1;
-    AfterCopied("dst/root.txt", [&] {
+    WhileShowing("src/root.txt", [&] {
         window_->close();
         quitsDuringRun = quitCalls_;
     });

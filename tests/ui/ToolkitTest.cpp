@@ -219,7 +219,7 @@ TEST(ProgressTextBoxTest, CoalescesRepaintsButShowsTheLastText) {
             progress.ProcessPendingEvents();
         }
         EXPECT_NE(line.text(), QString());
-        Wait(3 * QtProgressTextBox::FrameMilliseconds);
+        Wait(3 * QtProgressTextBox::DefaultFrameMilliseconds);
         EXPECT_EQ(line.text(), QStringLiteral("/src/file999"));
         progress.SetText("/src/last");
     }
