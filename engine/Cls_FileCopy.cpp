@@ -9,7 +9,7 @@
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
 #include "engine/CopyWorkerPool.h"
-#include "engine/ProgressTextBox.h"
+#include "app/ProgressTextBox.h"
 #include "engine/mdl_FileSystem.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 
 // A size in kilobytes with four decimal places, held exactly as a count of
 // ten-thousandths of a kilobyte (bytes * 10000 / 1024, rounded half to even).

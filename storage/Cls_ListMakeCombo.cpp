@@ -5,7 +5,7 @@
 
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 #include "storage/TextFileCodec.h"
 
 namespace {

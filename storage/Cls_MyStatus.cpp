@@ -6,7 +6,7 @@
 
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 
 std::unique_ptr<Cls_MyStatus> gcls_MyStatus;
 

@@ -4,7 +4,7 @@
 
 #include "app/RuntimeError.h"
 #include "app/mdlFileControl.h"
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <iconv.h>
 
 #include "app/RuntimeError.h"
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 
 namespace TextFileCodec {
 namespace {

@@ -19,7 +19,7 @@
 #include "app/startup/mdl_API_Shell32.h"
 #include "engine/Cls_FileCopy.h"
 #include "engine/Cls_FileSystem.h"
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"

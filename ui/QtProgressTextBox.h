@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "engine/ProgressTextBox.h"
+#include "app/ProgressTextBox.h"
 
 // The copy job's progress line over a QLineEdit. A job writes a path per
 // file, far more often than a screen can show, so the box's text changes at

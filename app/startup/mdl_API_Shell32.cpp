@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "app/mdl_ErrorFunction.h"
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 
 const char* const BrowseForFolderTitle = "フォルダの選択";
 

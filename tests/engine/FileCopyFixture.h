@@ -22,7 +22,7 @@
 
 #include "app/mdl_ErrorFunction.h"
 #include "engine/Cls_FileCopy.h"
-#include "engine/ProgressTextBox.h"
+#include "app/ProgressTextBox.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 

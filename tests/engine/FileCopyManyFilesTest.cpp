@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "FileCopyFixture.h"
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app/RuntimeError.h"
 #include "engine/Cls_FileSystem.h"
-#include "FileSystemFixture.h"
+#include "support/FileSystemFixture.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 
 #include "engine/Cls_FileSystem.h"
 #include "engine/mdl_FileSystem.h"
-#include "FileSystemFixture.h"
+#include "support/FileSystemFixture.h"
 #include "support/TempDir.h"
 
 using namespace fstest;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/RuntimeError.h"
-#include "engine/FileSystemObject.h"
-#include "FileSystemFixture.h"
+#include "app/FileSystemObject.h"
+#include "support/FileSystemFixture.h"
 #include "support/TempDir.h"
 
 using namespace fstest;

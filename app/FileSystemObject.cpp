@@ -1,4 +1,4 @@
-#include "engine/FileSystemObject.h"
+#include "app/FileSystemObject.h"
 
 #include <algorithm>
 #include <cerrno>
