@@ -62,3 +62,58 @@ void MakeDirChain(std::string& path) {
         position = next;
     }
 }
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+std::size_t Utf8SequenceAt(const std::string& s, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t size = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) size = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        size = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        size = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + size > s.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < size; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    }
+    return size;
+}
+
+}  // namespace
+
+std::string ShownText(const std::string& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(bytes.size());
+    for (std::size_t at = 0; at < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[at]);
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\') shown += '\\';
+            shown += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        const std::size_t size = c >= 0x80 ? Utf8SequenceAt(bytes, at) : 0;
+        if (size > 0) {
+            shown.append(bytes, at, size);
+            at += size;
+            continue;
+        }
+        shown += "\\x";
+        shown += hex[c >> 4];
+        shown += hex[c & 0xF];
+        ++at;
+    }
+    return shown;
+}

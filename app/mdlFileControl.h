@@ -24,3 +24,9 @@ void MakeDirChain(std::string& path);
 
 // Blanks (spaces only) trimmed from both ends.
 std::string TrimBlanks(const std::string& text);
+
+// A name or path as a person is shown it: bytes that are not UTF-8, control
+// characters and DEL become "\xHH" (two upper-case hex digits) and a
+// backslash becomes "\\", so every shown text names exactly one byte string.
+// Valid UTF-8 without controls or backslashes comes back unchanged.
+std::string ShownText(const std::string& bytes);

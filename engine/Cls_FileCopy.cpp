@@ -1,7 +1,9 @@
 #include "engine/Cls_FileCopy.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -169,16 +171,28 @@ bool EndsWithIgnoringCase(const std::string& name, const std::string& lowerPatte
     return true;
 }
 
-// Whether a source file replaces the entry `target` at its destination;
-// `readTime` gives the source's time, null when it cannot be read.
-template <typename ReadTime>
-bool IsNewerThanCopy(const EntryStatus& target, ReadTime&& readTime) {
-    // A time that cannot be read keeps the copy that is there.
-    if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) return false;
-    // Folders, system entries and dangling links are no copy of the file.
-    if (!target.IsFileLike()) return true;
-    const FileTime* time = readTime();
-    return time != nullptr && time->seconds > target.modified.seconds;
+// The reason of a failure in words, for the file list.
+std::string FailureReasonText(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "ディスクの空き容量が足りません";
+    case EFBIG: return "ファイルが大きすぎます";
+    case EACCES:
+    case EPERM: return "アクセスが拒否されました";
+    case EROFS: return "読み取り専用のファイルシステムです";
+    case ENOENT: return "見つかりません";
+    case ENOTDIR:
+    case ELOOP: return "同じ名前のファイルまたはリンクがあります";
+    case EEXIST: return "同じ名前のものがあります";
+    case EISDIR: return "同じ名前のフォルダがあります";
+    case ENAMETOOLONG: return "名前が長すぎます";
+    case EIO: return "入出力エラーが発生しました";
+    case EINVAL: return "通常のファイルではありません";
+    case EBUSY: return "別のファイルシステムがマウントされています";
+    case EMFILE:
+    case ENFILE: return "開いているファイルが多すぎます";
+    default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);
+    }
 }
 
 RuntimeError AsRuntimeError(const std::exception& error) {
@@ -314,12 +328,14 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         PrepareDateWindow();
         Outcomes.clear();
         Chunk.clear();
-        HeldEntries = 0;
         Stopped = false;
-        if (!IsNoCopy || IsSynchronized) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
-        const bool walked = WalkFolder(PathFrom, true);
+        FolderHandle::RaiseOpenLimit();
+        FolderPair root;
+        if (!OpenRoots(root)) return false;
+        if (!IsNoCopy) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
+        const bool walked = WalkFolder(root, true);
         // Whichever way the walk ended, nothing it handed out keeps running.
-        return FinishCopies() && walked;
+        return FinishCopies() && walked && !HasFailures();
     } catch (const std::exception& error) {
         try {
             FinishCopies();
@@ -334,10 +350,15 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
     }
 }
 
+bool Cls_FileCopy::HasFailures() const {
+    return FailedCopyCount + FailedFolderCount + UnreadFolderCount + FailedRemovalCount > 0;
+}
+
 bool Cls_FileCopy::Refuse(const std::string& reason) {
     RefusalReason = reason;
     return false;
 }
+
 
 // Brings both roots into the one form every walked path is built from
 // (absolute, no "." or "..", no trailing "/"), so the length cut of MapPath
@@ -406,66 +427,109 @@ void Cls_FileCopy::PrepareDateWindow() {
     }
 }
 
-bool Cls_FileCopy::WalkFolder(const std::string& dir, bool isRoot) {
-    ShowProgress(dir);
+// Opens the source root and, when it is there, the destination root. A
+// missing source is an empty walk; a missing destination is created by the
+// first copy into it.
+bool Cls_FileCopy::OpenRoots(FolderPair& root) {
+    root.srcPath = PathFrom;
+    root.dstPath = PathTo;
+    root.name = LastPiece(PathFrom);
+    FolderHandle src;
+    const int srcError = FolderHandle::OpenPath(PathFrom, src);
+    if (srcError == 0) {
+        root.src = std::make_shared<FolderHandle>(std::move(src));
+    } else if (srcError != ENOENT) {
+        RecordFailure(FailureKind::ReadFolder, PathFrom, srcError);
+    }
+    FolderHandle dst;
+    root.dstError = FolderHandle::OpenPath(PathTo, dst);
+    if (root.dstError == 0) root.dst = std::make_shared<FolderHandle>(std::move(dst));
+    return true;
+}
+
+bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
+    ShowProgress(ShownText(pair.srcPath));
     // The question comes after every box of the work before it.
     if (IsAbort && !FinishCopies()) return false;
     if (AskAbort()) return false;
-    if (!IsFolderSelected(dir, isRoot)) return true;
-    // A sub-folder that became a link after it was listed is not followed.
-    if (!isRoot && !FsService.FSO.Probe(dir).IsRealFolder()) return true;
+    if (!IsFolderSelected(pair.srcPath, isRoot)) return true;
+    if (!pair.src) return true;  // a source root that does not exist
+
+    std::vector<FolderEntry> source;
+    std::vector<FolderEntry> dest;
+    const int listError = pair.src->ReadEntries(source);
+    if (listError != 0 && listError != ENOENT) {
+        // Nothing of this folder is known: no destination entry may be judged an orphan.
+        ReportFailure(FailureKind::ReadFolder, pair.srcPath, listError);
+        return !Stopped;
+    }
+    if (pair.dst) {
+        const int destError = pair.dst->ReadEntries(dest);
+        if (destError != 0) {
+            ReportFailure(FailureKind::ReadFolder, pair.dstPath, destError);
+            pair.dstError = destError;
+            pair.dstFailureRecorded = true;
+            pair.dst.reset();
+        }
+    }
+    if (pair.dst && !IsNoCopy) RemoveStaleTemporaries(pair, dest);
+    if (!CopyFolderFiles(pair, source, dest)) return false;
+    if (IsSynchronized && !RemoveOrphans(pair, source, dest)) return false;
+    if (Stopped) return false;
+    if (Pool) SubmitChunk();
+    if (IsNoAnderTheWorld) return true;
 
     std::vector<std::string> subFolders;
-    {
-        SourceFolder folder = ReadSourceFolder(dir);
-        CurrentDestDir = MapPath(dir, false);
-        if (!CurrentDestDir.empty() && CurrentDestDir.back() != PathSeparator) CurrentDestDir += PathSeparator;
-        CurrentDestState = CurrentDestDir.empty() ? DestState::Unsafe : DestState::Unchecked;
-        CurrentFolderPrepared = false;
-
-        if (!CopyFolderFiles(folder.files, dir)) return false;
-        if (IsSynchronized && !RemoveOrphans(dir, folder)) return false;
-        if (Stopped) return false;
-        if (Pool) SubmitChunk();
-        subFolders = std::move(folder.subFolders);
+    for (FolderEntry& e : source) {
+        if (e.kind == EntryKind::Folder) subFolders.push_back(std::move(e.name));
     }
-    if (IsNoAnderTheWorld) return true;
-    std::string path;
-    for (const std::string& name : subFolders) {
-        JoinInto(path, dir, name);
-        if (IsDestinationRoot(path)) continue;
-        if (!WalkFolder(path, false)) return false;
+    source.clear();
+    dest.clear();
+    return WalkSubFolders(pair, subFolders);
+}
+
+bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        FolderPair child;
+        if (!OpenSubFolder(pair, name, child)) continue;
+        if (IsDestinationRoot(child)) continue;
+        if (!WalkFolder(child, false)) return false;
     }
     return true;
 }
 
-Cls_FileCopy::SourceFolder Cls_FileCopy::ReadSourceFolder(const std::string& dir) {
-    SourceFolder folder;
-    const int error = FsService.FSO.ReadFolderEntries(dir, folder.entries);
-    // Missing means "nothing there"; any other failure leaves every
-    // destination entry of this folder alone.
-    folder.readable = error == 0 || error == RuntimeError::PathNotFound;
-    for (const FolderEntry& e : folder.entries) {
-        if (e.kind == EntryKind::Folder) {
-            folder.subFolders.push_back(e.name);
-        } else if (e.target == EntryKind::File && !IsHiddenName(e.name)) {
-            folder.files.push_back(e.name);
+// Opens a listed sub-folder on both sides from the parents' handles. False
+// when there is nothing to walk: it is gone, or it became a link or a file
+// since it was listed (never followed), or it cannot be opened (a failure).
+bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) {
+    child.parent = &parent;
+    child.name = name;
+    JoinInto(child.srcPath, parent.srcPath, name);
+    JoinInto(child.dstPath, parent.dstPath, name);
+    FolderHandle src;
+    const int srcError = parent.src->OpenChild(name, src);
+    if (srcError != 0) {
+        if (srcError != ENOENT && srcError != ENOTDIR && srcError != ELOOP) {
+            ReportFailure(FailureKind::ReadFolder, child.srcPath, srcError);
         }
+        return false;
     }
-    return folder;
+    child.src = std::make_shared<FolderHandle>(std::move(src));
+    if (!parent.dst) {
+        child.dstError = ENOENT;
+        return true;
+    }
+    FolderHandle dst;
+    child.dstError = parent.dst->OpenChild(name, dst);
+    if (child.dstError == 0) child.dst = std::make_shared<FolderHandle>(std::move(dst));
+    return true;
 }
 
-bool Cls_FileCopy::IsDestinationRoot(const std::string& dir) {
-    if (dir == PathTo) return true;
-    if (!HasDestIdentity) {
-        // The destination may have been created by this run.
-        const EntryStatus to = FsService.FSO.Probe(PathTo);
-        if (!to.IsFolderLike()) return false;
-        DestIdentity = FolderIdentity{to.device, to.inode};
-        HasDestIdentity = true;
-    }
-    const EntryStatus status = FsService.FSO.Probe(dir);
-    return status.IsFolderLike() && FolderIdentity{status.device, status.inode} == DestIdentity;
+// The destination inside the source is never walked: the same text, or the
+// same folder reached by another spelling.
+bool Cls_FileCopy::IsDestinationRoot(const FolderPair& pair) {
+    if (pair.srcPath == PathTo) return true;
+    return HasDestIdentity && pair.src->Identity() == DestIdentity;
 }
 
 void Cls_FileCopy::ShowProgress(const std::string& text) {
@@ -485,19 +549,24 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
     return IsLimit_Folder || isRoot;
 }
 
-bool Cls_FileCopy::CopyFolderFiles(const std::vector<std::string>& names, const std::string& dir) {
+
+// The file loop of one folder: every ordinary source file is shown and
+// counted; a selected one is decided here and, when it is to be copied,
+// handed to a worker.
+bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
+                                   const std::vector<FolderEntry>& dest) {
     try {
-        for (const std::string& name : names) {
-            JoinInto(SrcBuffer, dir, name);
-            ShowProgress(SrcBuffer);
-            HasSourceTime = false;
-            SourceTimeFailed = false;
-            if (IsFileSelected(SrcBuffer, name)) {
-                DstBuffer.assign(CurrentDestDir);
-                DstBuffer += name;
-                PrepareDestFolder(CurrentDestDir);
-                CopyOneFile(SrcBuffer, DstBuffer, name);
-            }
+        std::string path;
+        const bool needsTime = HasLowerBound || HasEqualBound || HasUpperBound || IsNewDate ||
+                               (IsNoPath && FileListAddDate);
+        for (const FolderEntry& e : source) {
+            if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
+            JoinInto(path, pair.srcPath, e.name);
+            ShowProgress(ShownText(path));
+            EntryStatus status;
+            status.kind = status.target = EntryKind::File;
+            if (needsTime) status = pair.src->Status(e.name);
+            if (IsFileSelected(status, e.name)) CopyOneFile(pair, e.name, status, FindEntry(dest, e.name) != nullptr);
             ++AllFilesCount;
             if (!FinishIfMany()) return false;
         }
@@ -511,34 +580,16 @@ bool Cls_FileCopy::CopyFolderFiles(const std::vector<std::string>& names, const 
     }
 }
 
-// The destination probe and the time comparison run on the worker beside
-// the copy, unless the file's selection reads the source time anyway or a
-// read-only copy must first be made writable on this thread.
-bool Cls_FileCopy::DefersDateCheck() const {
-    return Pool != nullptr && IsNewDate && IsWithoutReadOnly && !IsNoCopy && !HasLowerBound && !HasEqualBound &&
-           !HasUpperBound;
+bool Cls_FileCopy::IsFileSelected(const EntryStatus& source, const std::string& name) {
+    return IsInDateWindow(source) && IsExtensionSelected(name);
 }
 
-bool Cls_FileCopy::IsFileSelected(const std::string& path, const std::string& name) {
-    return IsInDateWindow(path) && IsExtensionSelected(name);
-}
-
-bool Cls_FileCopy::ReadSourceTime(const std::string& path) {
-    if (!HasSourceTime && !SourceTimeFailed) {
-        try {
-            SourceTime = FsService.FSO.LastModified(path);
-            HasSourceTime = true;
-        } catch (const RuntimeError&) {
-            SourceTimeFailed = true;
-        }
-    }
-    return HasSourceTime;
-}
-
-bool Cls_FileCopy::IsInDateWindow(const std::string& path) {
+// A time that cannot be read lets the file through here: the file is then
+// decided as a failure, never silently left out.
+bool Cls_FileCopy::IsInDateWindow(const EntryStatus& source) {
     if (!HasLowerBound && !HasEqualBound && !HasUpperBound) return true;
-    if (!ReadSourceTime(path)) return false;
-    const std::int64_t key = StampKey(FileSystemObject::ToLocalTime(SourceTime));
+    if (source.target != EntryKind::File) return true;
+    const std::int64_t key = StampKey(FileSystemObject::ToLocalTime(source.modified));
     // A bound that is no real date and time lets no file through.
     if (HasLowerBound && (!LowerUsable || key < LowerKey)) return false;
     if (HasEqualBound && (!EqualUsable || key != EqualKey)) return false;
@@ -546,108 +597,84 @@ bool Cls_FileCopy::IsInDateWindow(const std::string& path) {
     return true;
 }
 
-std::string Cls_FileCopy::ToStampText(const std::string& text) const {
-    LocalDateTime t;
-    return ParseDateTimeText(text, t) ? StampText(t) : std::string();
-}
-
-bool Cls_FileCopy::IsExtensionSelected(const std::string& name) const {
-    if (!HasExtensions) return true;
-    for (const std::string& pattern : ExtensionPatterns) {
-        // A name shorter than the pattern is compared whole, so it cannot match.
-        if (EndsWithIgnoringCase(name, pattern)) return !IsLimit_Extension;
-    }
-    return IsLimit_Extension;
-}
-
 // ---- one file ----
 
-// Every folder between the destination root and `destDir` must be a real
-// folder or not exist yet: a link on the way would lead a copy, a
-// read-only change or a removal out of the destination tree.
-bool Cls_FileCopy::IsDestChainSafe(const std::string& destDir) {
-    if (destDir.compare(0, PathTo.size(), PathTo) != 0) return false;
-    std::string prefix = PathTo;
-    std::size_t pos = PathTo.size();
-    while (pos < destDir.size()) {
-        if (destDir[pos] == PathSeparator) {
-            ++pos;
-            continue;
+// Makes sure the destination folder of `pair` is there, creating it and the
+// missing folders above it; records the failure once per folder.
+bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
+    if (pair.dst) return true;
+    if (pair.dstError == ENOENT) {
+        FolderHandle made;
+        if (!pair.parent) {
+            pair.dstError = FolderHandle::MakePath(PathTo);
+            if (pair.dstError == 0) pair.dstError = FolderHandle::OpenPath(PathTo, made);
+        } else if (PrepareDestFolder(*pair.parent)) {
+            pair.dstError = pair.parent->dst->MakeChild(pair.name, made);
+            // Made by someone else meanwhile: used only as a real folder.
+            if (pair.dstError == EEXIST) pair.dstError = pair.parent->dst->OpenChild(pair.name, made);
+        } else {
+            pair.dstError = pair.parent->dstError;
+            pair.dstFailureRecorded = pair.parent->dstFailureRecorded;
         }
-        const std::size_t end = std::min(destDir.find(PathSeparator, pos), destDir.size());
-        if (prefix.empty() || prefix.back() != PathSeparator) prefix += PathSeparator;
-        prefix.append(destDir, pos, end - pos);
-        const EntryStatus status = FsService.FSO.Probe(prefix);
-        if (status.IsAbsent()) return true;
-        if (!status.IsRealFolder()) return false;
-        pos = end;
+        if (pair.dstError == 0) {
+            pair.dst = std::make_shared<FolderHandle>(std::move(made));
+            if (!pair.parent) {
+                DestIdentity = pair.dst->Identity();
+                HasDestIdentity = true;
+            }
+            return true;
+        }
     }
-    return true;
+    if (!pair.dstFailureRecorded) {
+        pair.dstFailureRecorded = true;
+        ReportFailure(FailureKind::CreateFolder, pair.dstPath, pair.dstError);
+    }
+    return false;
 }
 
-bool Cls_FileCopy::IsDestFolderWritable() {
-    if (CurrentDestState == DestState::Unchecked) {
-        CurrentDestState = IsDestChainSafe(CurrentDestDir) ? DestState::Safe : DestState::Unsafe;
-    }
-    return CurrentDestState == DestState::Safe;
-}
+// Decides one selected file against what its destination holds (the one
+// rule of the run) and hands a copy to the workers.
+void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, const EntryStatus& source,
+                               bool destListed) {
+    FileOutcome& outcome = Outcomes.emplace_back();
+    JoinInto(outcome.src, pair.srcPath, name);
+    if (IsNoPath) outcome.line = FileListAddDate ? ShownText(name) + " " + LastModifiedText(source) : ShownText(name);
+    const bool timeNeeded = IsNewDate || HasLowerBound || HasEqualBound || HasUpperBound;
+    if (timeNeeded && source.target != EntryKind::File) return Fail(outcome, source.error ? source.error : ENOENT);
 
-void Cls_FileCopy::PrepareDestFolder(const std::string& destDir) {
-    // Without sub-folders the only destination folder is the root itself; it
-    // is created too, so a new destination does not make every copy fail
-    // behind a run that reports success.
-    if (IsNoCopy) return;
-    // Once a folder exists the later files of the same source folder need no check.
-    if (CurrentFolderPrepared || !IsDestFolderWritable()) return;
-    std::string folder = destDir;
-    while (folder.size() > 1 && folder.back() == PathSeparator) folder.pop_back();
-    CurrentFolderPrepared = CreateFolderTree(folder);
-}
-
-void Cls_FileCopy::CopyOneFile(const std::string& src, const std::string& dst, const std::string& name) {
-    if (DefersDateCheck()) {
-        FileOutcome& outcome = Outcomes.emplace_back();
-        outcome.task = FileOutcome::Task::CheckedCopy;
-        outcome.src = src;
-        outcome.dst = dst;
-        if (IsNoPath) outcome.line = name;
-        outcome.destSafe = IsDestFolderWritable();
-        StartCopy(outcome);
-        return;
-    }
-    // The destination is looked at only when a step needs it.
     EntryStatus target;
-    const bool probed = IsNewDate || !IsWithoutReadOnly;
-    if (probed) target = FsService.FSO.Probe(dst);
-    if (!IsSourceNewer(src, target)) {
-        ++NotNewerCount;
+    target.kind = target.target = EntryKind::Absent;
+    if (pair.dst && destListed) target = pair.dst->Status(name);
+    if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) {
+        return Fail(outcome, target.error ? target.error : EIO);
+    }
+    if (IsNewDate && target.IsFileLike() && source.modified.seconds <= target.modified.seconds) {
+        outcome.kind = FileOutcome::Kind::NotNewer;
         return;
     }
-    if ((!IsNoCopy || !IsWithoutReadOnly) && !IsDestFolderWritable()) {
-        Outcomes.emplace_back().error = RuntimeError(RuntimeError::PermissionDenied,
-                                                     "The destination folder leads through a link: " + dst, JobSource);
-        return;
-    }
-    bool probeIsFresh = probed;
     // Only a real file's mode is changed, never that of a link's target.
     if (!IsWithoutReadOnly && target.kind == EntryKind::File && target.IsReadOnly()) {
-        if (!SetReadOnlyTree(dst, false)) return;
-        probeIsFresh = false;  // its mode has just changed
+        if (const int error = pair.dst->MakeWritable(name)) return Fail(outcome, error);
+        target.mode |= 0200;
     }
-    FileOutcome& outcome = Outcomes.emplace_back();
-    outcome.src = src;
-    if (IsNoPath) outcome.line = FileListAddDate ? name + " " + LastModifiedText(src) : name;
     if (IsNoCopy) return;
+    if (!PrepareDestFolder(pair)) return Fail(outcome, pair.dstError);
     outcome.copy = true;
-    outcome.dst = dst;
-    outcome.hasProbe = probeIsFresh;
-    outcome.probe = target;
+    outcome.from = pair.src;
+    outcome.into = pair.dst;
+    outcome.name = name;
+    outcome.target = target;
     StartCopy(outcome);
+}
+
+void Cls_FileCopy::Fail(FileOutcome& outcome, int error) {
+    outcome.kind = FileOutcome::Kind::Failed;
+    outcome.error = error;
 }
 
 void Cls_FileCopy::StartCopy(FileOutcome& outcome) {
     if (!Pool) {
-        RunTask(outcome);
+        RunCopy(outcome);
         return;
     }
     // `outcome` stays where it is until FinishCopies has waited for the pool.
@@ -655,151 +682,55 @@ void Cls_FileCopy::StartCopy(FileOutcome& outcome) {
     if (Chunk.size() >= ChunkSize) SubmitChunk();
 }
 
-// Hands the collected tasks to one worker: a few files a task keep the
-// hand-off cheaper than a probe, yet spread a large folder over the workers.
+// Hands the collected copies to one worker: a few files a task keep the
+// hand-off cheaper than a copy, yet spread a large folder over the workers.
 void Cls_FileCopy::SubmitChunk() {
     if (Chunk.empty()) return;
     std::vector<FileOutcome*> items;
     items.swap(Chunk);
     try {
-        Pool->Submit([this, items] {
-            for (FileOutcome* outcome : items) RunTask(*outcome);
+        Pool->Submit([items] {
+            for (FileOutcome* outcome : items) RunCopy(*outcome);
         });
     } catch (const std::exception&) {
         // Not handed out: done here, so every outcome in hand is real.
-        for (FileOutcome* outcome : items) RunTask(*outcome);
+        for (FileOutcome* outcome : items) RunCopy(*outcome);
     }
 }
 
-void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
-    switch (outcome.task) {
-        case FileOutcome::Task::Copy: RunCopy(outcome); break;
-        case FileOutcome::Task::CheckedCopy: RunCheckedCopy(outcome); break;
-        case FileOutcome::Task::Mirror: RunMirror(outcome); break;
-    }
-}
-
-// May run on a worker thread: touches nothing but `outcome` and the
-// stateless object model.
-void Cls_FileCopy::RunCopy(FileOutcome& outcome) const {
+// May run on a worker thread: touches nothing but `outcome` and its handles.
+void Cls_FileCopy::RunCopy(FileOutcome& outcome) {
     try {
-        FsService.FSO.CopyListedFile(outcome.src, outcome.dst, true, outcome.hasProbe ? &outcome.probe : nullptr);
-    } catch (const RuntimeError& error) {
-        outcome.error = error;
-    } catch (const std::exception& error) {
-        outcome.error = AsRuntimeError(error);
-        outcome.fatal = true;
-    }
-}
-
-// The date check of a file whose copy runs on a worker: touches nothing but
-// `outcome`, the run's fixed settings and the stateless object model.
-void Cls_FileCopy::RunCheckedCopy(FileOutcome& outcome) const {
-    try {
-        const FileSystemObject& fso = FsService.FSO;
-        const EntryStatus target = fso.Probe(outcome.dst);
-        FileTime sourceTime;
-        bool timeRead = false;
-        bool timeKnown = false;
-        const auto readTime = [&]() -> const FileTime* {
-            if (!timeRead) {
-                timeRead = true;
-                try {
-                    sourceTime = fso.LastModified(outcome.src);
-                    timeKnown = true;
-                } catch (const RuntimeError&) {
-                }
-            }
-            return timeKnown ? &sourceTime : nullptr;
-        };
-        if (!IsNewerThanCopy(target, readTime)) {
-            outcome.notNewer = true;
-            return;
-        }
-        if (!outcome.destSafe) {
-            outcome.error = RuntimeError(RuntimeError::PermissionDenied,
-                                         "The destination folder leads through a link: " + outcome.dst, JobSource);
-            return;
-        }
-        if (IsNoPath && FileListAddDate) {
-            outcome.line += " ";
-            if (const FileTime* time = readTime()) outcome.line += GeneralDateText(FileSystemObject::ToLocalTime(*time));
-        }
-        outcome.probe = target;
-        outcome.hasProbe = true;
-        RunCopy(outcome);
-    } catch (const RuntimeError& error) {
-        outcome.error = error;
-    } catch (const std::exception& error) {
-        outcome.error = AsRuntimeError(error);
-        outcome.fatal = true;
-    }
-}
-
-// Removes the files of the destination folder `outcome.dst` that have no
-// source counterpart, then its sub-folders that have none; runs on a worker
-// beside the copies into the same folder, which write only names the source
-// has (and hidden temporary names), so the two never meet.
-void Cls_FileCopy::RunMirror(FileOutcome& outcome) const {
-    try {
-        const std::string& d = outcome.dst;
-        const std::vector<FolderEntry>& source = outcome.sourceEntries;
-        std::vector<FolderEntry> entries;
-        const int error = FsService.FSO.ReadFolderEntries(d, entries);
+        const int error = outcome.into->CopyFileFrom(*outcome.from, outcome.name, outcome.name, outcome.target);
         if (error != 0) {
-            outcome.error = RuntimeError(error, "Cannot list the folder " + d, JobSource);
-            return;
-        }
-        Cls_FileSystem service;  // of its own: the service records its last failure
-        for (const FolderEntry& e : entries) {
-            if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
-            const FolderEntry* counterpart = FindEntry(source, e.name);
-            if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
-            // A failure leaves the file; the run reports it removed as ever.
-            outcome.removedFiles.push_back(JoinExact(d, e.name));
-            service.PFncBln_DeleteFile(outcome.removedFiles.back(), true);
-        }
-        for (const FolderEntry& e : entries) {
-            // A link to a folder is removed as a link; any entry of that name
-            // in the source, of whatever kind, is a counterpart.
-            if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
-            if (FindEntry(source, e.name)) continue;
-            outcome.removedDirs.push_back(JoinExact(d, e.name));
-            service.PFncBln_DeleteFolder(outcome.removedDirs.back(), true);
+            outcome.kind = FileOutcome::Kind::Failed;
+            outcome.error = error;
         }
     } catch (const std::exception& error) {
-        outcome.error = AsRuntimeError(error);
+        outcome.kind = FileOutcome::Kind::Failed;
         outcome.fatal = true;
+        outcome.fatalText = error.what();
     }
+    // The handles are released here, so the descriptors do not wait for the apply.
+    outcome.from.reset();
+    outcome.into.reset();
 }
 
 // Applies one outcome: counters, report lines and its error message. False
 // after a failure that ends the run.
 bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     if (outcome.fatal) {
-        ShowRuntimeError(*outcome.error);
+        ShowRuntimeError(RuntimeError(RuntimeError::InvalidArgument, outcome.fatalText, JobSource));
         return false;
     }
-    if (outcome.task == FileOutcome::Task::Mirror) {
-        for (const std::string& p : outcome.removedFiles) AddReportLine(p, true, false);
-        if (outcome.error) {
-            SetPendingError(*outcome.error);
-            ReportJobError();
-        }
-        for (const std::string& p : outcome.removedDirs) AddReportLine(p, true, true);
-        return true;
+    switch (outcome.kind) {
+    case FileOutcome::Kind::NotNewer: ++NotNewerCount; break;
+    case FileOutcome::Kind::Failed: ReportFailure(FailureKind::Copy, outcome.src, outcome.error, false); break;
+    case FileOutcome::Kind::Copied:
+        ++CopiedCount;
+        AddReportLine(IsNoPath ? outcome.line : ShownText(outcome.src), false, false);
+        break;
     }
-    if (outcome.notNewer) {
-        ++NotNewerCount;
-        return true;
-    }
-    if (outcome.error) {
-        SetPendingError(*outcome.error);
-        ReportJobError();
-        return true;
-    }
-    ++CopiedCount;
-    AddReportLine(IsNoPath ? outcome.line : outcome.src, false, false);
     return true;
 }
 
@@ -816,51 +747,108 @@ bool Cls_FileCopy::FinishCopies() {
         goOn = ApplyOutcome(outcome);
     }
     Outcomes.clear();
-    HeldEntries = 0;
     if (!goOn) Stopped = true;
     return goOn;
 }
 
 bool Cls_FileCopy::FinishIfMany() {
     if (Stopped) return false;
-    return Outcomes.size() + HeldEntries < OutcomeBatch || FinishCopies();
+    return Outcomes.size() < OutcomeBatch || FinishCopies();
 }
 
 // A message box of the walk itself comes after those of the work before it;
 // a failure applied here ends the run at the next folder.
 void Cls_FileCopy::FinishBeforeBox() { FinishCopies(); }
 
-bool Cls_FileCopy::IsSourceNewer(const std::string& src, const EntryStatus& target) {
-    if (!IsNewDate) return true;
-    return IsNewerThanCopy(target, [&]() -> const FileTime* { return ReadSourceTime(src) ? &SourceTime : nullptr; });
-}
-
-std::string Cls_FileCopy::LastModifiedText(const std::string& path) {
-    if (!ReadSourceTime(path)) return {};
-    return GeneralDateText(FileSystemObject::ToLocalTime(SourceTime));
+std::string Cls_FileCopy::LastModifiedText(const EntryStatus& source) {
+    if (source.target != EntryKind::File) return {};
+    return GeneralDateText(FileSystemObject::ToLocalTime(source.modified));
 }
 
 // ---- mirroring ----
 
-bool Cls_FileCopy::RemoveOrphans(const std::string& dir, const SourceFolder& source) {
-    try {
-        if (!source.readable) return true;
-        const std::string d = MapPath(dir, false);
-        if (d.empty() || !IsDestChainSafe(d)) return true;
-        FileOutcome& outcome = Outcomes.emplace_back();
-        outcome.task = FileOutcome::Task::Mirror;
-        outcome.dst = d;
-        outcome.sourceEntries = source.entries;
-        HeldEntries += source.entries.size();
-        StartCopy(outcome);
-        return FinishIfMany();
-    } catch (const std::exception& error) {
-        const RuntimeError failure = AsRuntimeError(error);
-        if (!FinishCopies()) return false;
-        ShowRuntimeError(failure);
-        return false;
+// Removes, on this thread and before any sub-folder is looked at, the
+// destination files without a source file of that name and the destination
+// folders without any source entry of that name.
+bool Cls_FileCopy::RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
+                                 const std::vector<FolderEntry>& dest) {
+    if (!pair.dst) return true;
+    std::string path;
+    for (const FolderEntry& e : dest) {
+        if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
+        const FolderEntry* counterpart = FindEntry(source, e.name);
+        if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
+        JoinInto(path, pair.dstPath, e.name);
+        if (const int error = pair.dst->RemoveFile(e.name)) {
+            ReportFailure(FailureKind::Remove, path, error);
+        } else {
+            AddReportLine(ShownText(path), true, false);
+        }
+    }
+    for (const FolderEntry& e : dest) {
+        // A link to a folder is removed as a link; any entry of that name
+        // in the source, of whatever kind, is a counterpart.
+        if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
+        if (FindEntry(source, e.name)) continue;
+        JoinInto(path, pair.dstPath, e.name);
+        if (const int error = pair.dst->RemoveTree(e.name)) {
+            ReportFailure(FailureKind::Remove, path, error);
+        } else {
+            AddReportLine(ShownText(path), true, true);
+        }
+    }
+    return !Stopped;
+}
+
+// Temporary files of this program's naming are what an interrupted copy
+// left behind: no user's file, so they go without a report.
+void Cls_FileCopy::RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest) {
+    for (const FolderEntry& e : dest) {
+        if (e.kind == EntryKind::File && FolderHandle::IsTemporaryName(e.name)) pair.dst->RemoveFile(e.name);
     }
 }
+
+// ---- failures ----
+
+void Cls_FileCopy::RecordFailure(FailureKind kind, const std::string& path, int error) {
+    switch (kind) {
+    case FailureKind::Copy: ++FailedCopyCount; break;
+    case FailureKind::CreateFolder: ++FailedFolderCount; break;
+    case FailureKind::ReadFolder: ++UnreadFolderCount; break;
+    case FailureKind::Remove: ++FailedRemovalCount; break;
+    }
+    FailedText += "Failed : ";
+    FailedText += ShownText(path);
+    FailedText += " (";
+    FailedText += FailureReasonText(error);
+    FailedText += ")";
+    FailedText += CrLf;
+}
+
+// Records the failure and, with messages on, shows it after the boxes of the
+// work before it.
+void Cls_FileCopy::ReportFailure(FailureKind kind, const std::string& path, int error, bool finishFirst) {
+    if (MsgDisplayFlg && finishFirst) FinishBeforeBox();
+    RecordFailure(kind, path, error);
+    if (!MsgDisplayFlg) return;
+    SetPendingError(RuntimeError::FromErrno(error, ShownText(path), JobSource));
+    ReportJobError();
+}
+
+std::string Cls_FileCopy::ToStampText(const std::string& text) const {
+    LocalDateTime t;
+    return ParseDateTimeText(text, t) ? StampText(t) : std::string();
+}
+
+bool Cls_FileCopy::IsExtensionSelected(const std::string& name) const {
+    if (!HasExtensions) return true;
+    for (const std::string& pattern : ExtensionPatterns) {
+        // A name shorter than the pattern is compared whole, so it cannot match.
+        if (EndsWithIgnoringCase(name, pattern)) return !IsLimit_Extension;
+    }
+    return IsLimit_Extension;
+}
+
 
 // ---- reports ----
 
@@ -902,7 +890,7 @@ std::string Cls_FileCopy::GetStr_Report() const {
         report += CountLine("削除したディレクトリの数：", RemovedDirCount);
         report += CountLine("削除したファイルの数：", RemovedFileCount);
     }
-    return report;
+    return report + FailureSection();
 }
 
 std::string Cls_FileCopy::GetStr_Reportリスト作成() const {
@@ -911,12 +899,25 @@ std::string Cls_FileCopy::GetStr_Reportリスト作成() const {
     report += CountLine("対象となったファイルの数：", CopiedCount);
     report += CrLf;
     report += CountLine("指定ディレクトリ配下の全ファイル数：", AllFilesCount);
-    return report;
+    return report + FailureSection();
+}
+
+// Only a run with failures has this section, so the report of a run
+// without any stays as it always was.
+std::string Cls_FileCopy::FailureSection() const {
+    if (!HasFailures()) return {};
+    std::string section = std::string(CrLf) + CrLf + "処理できなかったファイルとディレクトリがあります。" + CrLf;
+    section += std::string(Hyphens) + CrLf;
+    section += CountLine("コピーできなかったファイルの数：", FailedCopyCount);
+    section += CountLine("作成できなかったディレクトリの数：", FailedFolderCount);
+    section += CountLine("読み取れなかったディレクトリの数：", UnreadFolderCount);
+    section += CountLine("削除できなかったファイルとディレクトリの数：", FailedRemovalCount);
+    return section;
 }
 
 std::string Cls_FileCopy::getReport_FileList() const {
     std::string result = FileListText;
-    for (const std::string* section : {&RemovedFilesText, &RemovedDirsText}) {
+    for (const std::string* section : {&RemovedFilesText, &RemovedDirsText, &FailedText}) {
         if (section->empty()) continue;
         if (!result.empty()) result += CrLf;
         result += *section;

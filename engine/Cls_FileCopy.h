@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/KeyedCollection.h"
+#include "app/FolderHandle.h"
 #include "engine/Cls_FileSystem.h"
 
 class CopyWorkerPool;
@@ -60,44 +61,39 @@ public:
     // destination are one folder, the source lies inside the destination of a
     // mirroring run, ...); empty when the run was not refused.
     const std::string& GetStr_RefusalReason() const { return RefusalReason; }
+    // Whether anything the run should have done failed (a copy, a folder, a
+    // listing, a removal); the run then returns false and the reports end
+    // with the failures.
+    bool HasFailures() const;
 
 private:
-    // A source folder read once: the ordinary files the walk copies, the
-    // sub-folders it enters, and every entry (sorted by name) that decides
-    // whether a destination entry still has a counterpart.
-    struct SourceFolder {
-        // false: the listing failed for another reason than "missing", so no
-        // destination entry may be judged an orphan.
-        bool readable = true;
-        std::vector<std::string> files;
-        std::vector<std::string> subFolders;
-        std::vector<FolderEntry> entries;
+    // A source folder and its destination counterpart, each open while the
+    // walk is below them. Paths are kept as bytes for the reports only;
+    // nothing is ever reached through them.
+    struct FolderPair {
+        FolderPair* parent = nullptr;            // none for the roots
+        std::string name;                        // own name (the last piece of srcPath)
+        std::string srcPath, dstPath;            // no trailing "/" (but "/" itself)
+        std::shared_ptr<FolderHandle> src, dst;  // dst null while the folder is not there
+        int dstError = 0;                        // why dst is not open (ENOENT: not there yet)
+        bool dstFailureRecorded = false;
     };
 
-    enum class DestState { Unchecked, Safe, Unsafe };
-
-    // One selected file of the folder in hand, in walk order. The copy itself
-    // may run on a worker thread; everything the run shows or counts for the
-    // file is applied on the caller's thread afterwards, in this order.
+    // What a selected file will have done, decided by the walk; a copy runs
+    // on a worker and is applied on the caller's thread afterwards, in walk
+    // order, like every other outcome.
     struct FileOutcome {
-        // What the worker does: copy; probe the destination, compare the
-        // times and copy when the source is newer; or remove the orphans of
-        // the destination folder `dst`.
-        enum class Task { Copy, CheckedCopy, Mirror };
-        Task task = Task::Copy;
-        std::string src;
-        std::string dst;
-        std::string line;            // the file-list line when it is not `src`
-        bool copy = false;           // whether a copy is still to be made
-        bool hasProbe = false;       // `probe` is a fresh status of `dst`
-        EntryStatus probe;
-        std::optional<RuntimeError> error;  // the file failed: shown, not counted
-        bool fatal = false;          // the failure ends the run
-        bool notNewer = false;       // CheckedCopy: the copy there is as new: counted, not copied
-        bool destSafe = true;        // CheckedCopy: the destination folder chain holds no link
-        std::vector<FolderEntry> sourceEntries;  // Mirror: the source folder's entries, sorted by name
-        std::vector<std::string> removedFiles;   // Mirror: in listing order
-        std::vector<std::string> removedDirs;
+        enum class Kind { Copied, NotNewer, Failed };
+        Kind kind = Kind::Copied;
+        std::string src;   // the full source path (bytes)
+        std::string line;  // the file-list line when it is not the shown source path
+        int error = 0;     // Failed: errno
+        bool copy = false;           // a copy is still to be made on a worker
+        std::shared_ptr<FolderHandle> from, into;
+        std::string name;
+        EntryStatus target;          // the destination entry as the walk saw it
+        bool fatal = false;          // a failure outside the file system ends the run
+        std::string fatalText;
     };
 
     void SetDateBound(const std::string& date, const std::string& time, bool& flag, std::string& bound);
@@ -106,45 +102,49 @@ private:
     void ReportJobError();
     void ClearReportTexts();
 
-    bool WalkFolder(const std::string& dir, bool isRoot);
+    bool WalkFolder(FolderPair& pair, bool isRoot);
+    bool WalkSubFolders(FolderPair& pair, const std::vector<std::string>& names);
+    bool OpenSubFolder(FolderPair& parent, const std::string& name, FolderPair& child);
     void ShowProgress(const std::string& text);
     bool AskAbort();
     bool IsFolderSelected(const std::string& dir, bool isRoot) const;
-    bool CopyFolderFiles(const std::vector<std::string>& names, const std::string& dir);
-    bool IsFileSelected(const std::string& path, const std::string& name);
-    bool IsInDateWindow(const std::string& path);
+    bool CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
+                         const std::vector<FolderEntry>& dest);
+    bool IsFileSelected(const EntryStatus& source, const std::string& name);
+    bool IsInDateWindow(const EntryStatus& source);
     std::string ToStampText(const std::string& text) const;
     bool IsExtensionSelected(const std::string& name) const;
 
-    void PrepareDestFolder(const std::string& destDir);
-    void CopyOneFile(const std::string& src, const std::string& dst, const std::string& name);
+    bool PrepareDestFolder(FolderPair& pair);
+    void CopyOneFile(FolderPair& pair, const std::string& name, const EntryStatus& source, bool destListed);
+    void Fail(FileOutcome& outcome, int error);
     void StartCopy(FileOutcome& outcome);
     void SubmitChunk();
-    void RunTask(FileOutcome& outcome) const;
-    void RunCopy(FileOutcome& outcome) const;
-    void RunCheckedCopy(FileOutcome& outcome) const;
-    void RunMirror(FileOutcome& outcome) const;
+    static void RunCopy(FileOutcome& outcome);
     bool FinishCopies();
     bool FinishIfMany();
     void FinishBeforeBox();
     bool ApplyOutcome(FileOutcome& outcome);
-    bool DefersDateCheck() const;
-    bool IsSourceNewer(const std::string& src, const EntryStatus& target);
-    std::string LastModifiedText(const std::string& path);
+    std::string LastModifiedText(const EntryStatus& source);
 
-    bool RemoveOrphans(const std::string& dir, const SourceFolder& source);
+    bool RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
+                       const std::vector<FolderEntry>& dest);
+    void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
 
     void AddReportLine(const std::string& text, bool removed, bool isDirectory);
+    std::string FailureSection() const;
+    // A failure of the run: counted by kind, listed with its path and reason.
+    enum class FailureKind { Copy, CreateFolder, ReadFolder, Remove };
+    void RecordFailure(FailureKind kind, const std::string& path, int error);
+    // `finishFirst` false: called while the outcomes in hand are being applied.
+    void ReportFailure(FailureKind kind, const std::string& path, int error, bool finishFirst = true);
 
     // Run set-up and the safety checks around the walk.
     bool PrepareRoots();
     bool Refuse(const std::string& reason);
     void PrepareDateWindow();
-    bool IsDestinationRoot(const std::string& dir);
-    bool IsDestChainSafe(const std::string& destDir);
-    bool IsDestFolderWritable();
-    SourceFolder ReadSourceFolder(const std::string& dir);
-    bool ReadSourceTime(const std::string& path);
+    bool OpenRoots(FolderPair& root);
+    bool IsDestinationRoot(const FolderPair& pair);
 
     Cls_FileSystem FsService;
     bool IsInitialised = false;
@@ -190,20 +190,18 @@ private:
     std::int64_t LowerKey = 0, EqualKey = 0, UpperKey = 0;
     bool LowerUsable = false, EqualUsable = false, UpperUsable = false;
     std::vector<std::string> ExtensionPatterns;  // lower-cased, asterisks removed
-    std::string CurrentDestDir;                   // destination counterpart of the folder in hand, with "/"
-    DestState CurrentDestState = DestState::Unchecked;
-    bool CurrentFolderPrepared = false;
-    FileTime SourceTime;  // last-modified time of the file in hand, read at most once
-    bool HasSourceTime = false;
-    bool SourceTimeFailed = false;
     std::unique_ptr<CopyWorkerPool> Pool;  // the run's worker threads; none outside a run
     // Work handed to the pool is applied in walk order only when the walk
     // waits for it (a batch is full, before a message box, at the end), so
-    // the waits of one folder overlap with the walk of the next ones.
-    std::deque<FileOutcome> Outcomes;      // handed out and not yet applied (stable addresses)
+    // the copies of one folder overlap with the walk of the next ones.
+    std::deque<FileOutcome> Outcomes;      // decided and not yet applied (stable addresses)
     bool Stopped = false;                  // a failure applied at a wait ends the run
     std::vector<FileOutcome*> Chunk;       // collected for the next worker task
-    std::size_t HeldEntries = 0;           // source entries the outcomes in hand hold, for the bound
-    std::string SrcBuffer;  // reused per file so the file loop allocates nothing in the steady state
-    std::string DstBuffer;
+
+    // Failures of the run, in walk order.
+    std::int32_t FailedCopyCount = 0;
+    std::int32_t FailedFolderCount = 0;
+    std::int32_t UnreadFolderCount = 0;
+    std::int32_t FailedRemovalCount = 0;
+    std::string FailedText;  // one "Failed : " line per failure
 };

@@ -1,0 +1,470 @@
+#include "app/FolderHandle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const TempMarker = ".qvtmp-";
+const std::size_t TempSuffixSize = 6;
+
+// Set once the file system or the kernel has refused an anonymous file: the
+// named temporary is used from then on without trying again.
+std::atomic<bool> AnonymousFilesRefused{false};
+
+EntryKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Folder;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::System;
+}
+
+EntryKind KindOfError(int error) {
+    return (error == ENOENT || error == ENOTDIR) ? EntryKind::Absent : EntryKind::Unknown;
+}
+
+void FillFromStat(EntryStatus& status, const struct stat& info) {
+    status.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
+    status.mode = info.st_mode & 07777;
+    status.modified = FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                               static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
+    status.device = static_cast<std::uint64_t>(info.st_dev);
+    status.inode = static_cast<std::uint64_t>(info.st_ino);
+}
+
+EntryStatus StatusAt(int folderFd, const char* name) {
+    EntryStatus status;
+    struct stat info {};
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        status.error = errno;
+        status.kind = status.target = KindOfError(status.error);
+        return status;
+    }
+    status.kind = status.target = KindOfMode(info.st_mode);
+    if (status.kind != EntryKind::Link) {
+        FillFromStat(status, info);
+        return status;
+    }
+    if (::fstatat(folderFd, name, &info, 0) != 0) {
+        status.error = errno;
+        status.target = KindOfError(status.error);
+        return status;
+    }
+    status.target = KindOfMode(info.st_mode);
+    FillFromStat(status, info);
+    return status;
+}
+
+EntryKind KindOfDirent(unsigned char type) {
+    switch (type) {
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Folder;
+    case DT_LNK: return EntryKind::Link;
+    case DT_UNKNOWN: return EntryKind::Unknown;
+    default: return EntryKind::System;
+    }
+}
+
+bool DotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+    void Reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    void Adopt(int fd) {
+        Reset();
+        fd_ = fd;
+    }
+    // Closes now and reports the close's error (delayed write errors show here).
+    int Close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
+    }
+
+private:
+    int fd_;
+};
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// ---- file content ----
+
+int CopyByBuffer(int in, int out, off_t from, off_t to) {
+    std::vector<char> buffer(1 << 18);
+    while (to < 0 || from < to) {
+        const std::size_t want = to < 0 ? buffer.size() : std::min<std::size_t>(buffer.size(), to - from);
+        const ssize_t got = ::pread(in, buffer.data(), want, from);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = ::pwrite(out, buffer.data() + done, got - done, from + done);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            done += written;
+        }
+        from += got;
+    }
+    return 0;
+}
+
+bool KernelRefusesCopy(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
+           error == EPERM || error == ETXTBSY;
+}
+
+// Copies bytes [from, to) of `in` to the same offsets of `out` inside the
+// kernel; `to` < 0 means up to the end of the file.
+int CopyRange(int in, int out, off_t from, off_t to) {
+    off_t inPos = from, outPos = from;
+    while (to < 0 || inPos < to) {
+        const std::size_t want = to < 0 ? (1u << 30) : static_cast<std::size_t>(to - inPos);
+        const ssize_t moved = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
+        if (moved > 0) continue;
+        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to);
+        if (errno == EINTR) continue;
+        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to);
+        return errno;
+    }
+    return 0;
+}
+
+// Copies only the data of a file with holes, so the copy keeps them.
+int CopySparse(int in, int out, off_t size) {
+    off_t pos = 0;
+    while (pos < size) {
+        const off_t data = ::lseek(in, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // only a hole is left
+            return CopyRange(in, out, pos, -1);
+        }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0) hole = size;
+        if (const int error = CopyRange(in, out, data, hole)) return error;
+        pos = hole;
+    }
+    return ::ftruncate(out, size) == 0 ? 0 : errno;
+}
+
+int CopyContent(int in, int out, const struct stat& info) {
+    const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
+    if (sparse) return CopySparse(in, out, info.st_size);
+    // The size seen at the open is the copy's snapshot; a file that grows
+    // meanwhile is copied up to its end.
+    return CopyRange(in, out, 0, -1);
+}
+
+int FinishContent(int in, int out, const struct stat& info) {
+    if (const int error = CopyContent(in, out, info)) return error;
+    if (::fchmod(out, info.st_mode & 0777) != 0) return errno;
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    if (::futimens(out, times) != 0) return errno;
+    return 0;
+}
+
+// ---- temporary names ----
+
+// At most 120 bytes of a name, cut at a character boundary, so the temporary
+// name stays within the file system's name limit.
+std::string ShortName(const std::string& name) {
+    std::size_t size = std::min<std::size_t>(name.size(), 120);
+    while (size > 0 && size < name.size() && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
+    return name.substr(0, size);
+}
+
+std::string RandomSuffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator(std::random_device{}() ^
+                                           std::hash<std::thread::id>{}(std::this_thread::get_id()));
+    std::string suffix(TempSuffixSize, 'A');
+    for (char& c : suffix) c = letters[generator() % (sizeof letters - 1)];
+    return suffix;
+}
+
+// Creates ".<name>.qvtmp-XXXXXX" in `folderFd`; `temp` receives its name.
+int CreateNamedTemp(int folderFd, const std::string& name, std::string& temp, Descriptor& out) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = "." + ShortName(name) + TempMarker + RandomSuffix();
+        const int fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            out.Adopt(fd);
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Writes the copy under a named temporary and renames it to `name`;
+// `replace` false never overwrites an entry that appeared meanwhile.
+int CopyThroughNamedTemp(int folderFd, int in, const struct stat& info, const std::string& name, bool replace) {
+    std::string temp;
+    Descriptor out;
+    if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
+    int error = FinishContent(in, out.Get(), info);
+    if (error == 0) error = out.Close();
+    if (error == 0) {
+        const int renamed = replace ? ::renameat(folderFd, temp.c_str(), folderFd, name.c_str())
+                                    : ::renameat2(folderFd, temp.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE);
+        if (renamed == 0) return 0;
+        error = errno;
+    }
+    out.Reset();
+    ::unlinkat(folderFd, temp.c_str(), 0);
+    return error;
+}
+
+// A new file: written anonymously and linked into place once whole, so no
+// named temporary ever exists. ENOTSUP-like answers fall back to the name.
+int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::string& name) {
+    if (!AnonymousFilesRefused.load(std::memory_order_relaxed)) {
+        Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        if (out.Get() >= 0) {
+            if (const int error = FinishContent(in, out.Get(), info)) return error;
+            if (::linkat(AT_FDCWD, ProcPath(out.Get()).c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                return out.Close();
+            }
+            if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return errno;
+            AnonymousFilesRefused = true;  // no /proc to link through
+        } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            AnonymousFilesRefused = true;
+        } else {
+            return errno;
+        }
+    }
+    return CopyThroughNamedTemp(folderFd, in, info, name, false);
+}
+
+int CheckTarget(const EntryStatus& target) {
+    switch (target.kind) {
+    case EntryKind::Absent: return 0;
+    case EntryKind::Unknown: return target.error != 0 ? target.error : EIO;
+    case EntryKind::Folder: return EISDIR;
+    case EntryKind::System: return EPERM;
+    case EntryKind::File: return target.IsReadOnly() ? EACCES : 0;
+    case EntryKind::Link: return 0;  // the link is replaced, its target never touched
+    }
+    return 0;
+}
+
+// ---- removal ----
+
+int RemoveContents(int fd, dev_t device);
+
+int RemoveFolderAt(int parentFd, const char* name, dev_t device) {
+    const int opened = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) {
+        if (errno == ENOENT) return 0;  // gone meanwhile
+        if (errno != ENOTDIR && errno != ELOOP) return errno;
+        // A link or a file now stands there: it goes as it is.
+        return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+    }
+    Descriptor child(opened);
+    struct stat info {};
+    if (::fstat(child.Get(), &info) != 0) return errno;
+    if (info.st_dev != device) return EBUSY;  // another disk mounted inside
+    // Without write and search bits a non-root user could not empty it.
+    if ((info.st_mode & 0700) != 0700) ::fchmod(child.Get(), (info.st_mode & 07777) | 0700);
+    if (const int error = RemoveContents(child.Get(), device)) return error;
+    child.Reset();
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+int RemoveContents(int fd, dev_t device) {
+    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return errno;
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        const int error = errno;
+        ::close(listed);
+        return error;
+    }
+    int error = 0;
+    while (error == 0) {
+        errno = 0;
+        const struct dirent* item = ::readdir(folder);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        if (DotOrDotDot(item->d_name)) continue;
+        if (item->d_type == DT_DIR || item->d_type == DT_UNKNOWN) {
+            error = RemoveFolderAt(fd, item->d_name, device);
+        } else if (::unlinkat(fd, item->d_name, 0) != 0 && errno != ENOENT) {
+            error = errno;
+        }
+    }
+    ::closedir(folder);
+    return error;
+}
+
+}  // namespace
+
+// ---- handle ----
+
+FolderHandle::~FolderHandle() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+int FolderHandle::OpenPath(const std::string& path, FolderHandle& out) {
+    if (path.empty() || path.find('\0') != std::string::npos) return EINVAL;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    out = FolderHandle(fd);
+    return 0;
+}
+
+int FolderHandle::MakePath(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) return EINVAL;
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string head = path.substr(0, end);
+        if (::mkdir(head.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        if (end == std::string::npos) break;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return errno;
+    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+}
+
+void FolderHandle::RaiseOpenLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+FolderIdentity FolderHandle::Identity() const {
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0) return {};
+    return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+int FolderHandle::OpenChild(const std::string& name, FolderHandle& out) const {
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    out = FolderHandle(fd);
+    return 0;
+}
+
+int FolderHandle::MakeChild(const std::string& name, FolderHandle& out) const {
+    if (::mkdirat(fd_, name.c_str(), 0777) != 0) return errno;
+    return OpenChild(name, out);
+}
+
+int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
+    out.clear();
+    // A description of its own: readers on other threads keep their places.
+    const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) return errno;
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        const int error = errno;
+        ::close(listed);
+        return error;
+    }
+    int error = 0;
+    while (true) {
+        errno = 0;
+        const struct dirent* item = ::readdir(folder);
+        if (!item) {
+            error = errno;
+            break;
+        }
+        if (DotOrDotDot(item->d_name)) continue;
+        FolderEntry& entry = out.emplace_back();
+        entry.name = item->d_name;
+        entry.kind = entry.target = KindOfDirent(item->d_type);
+        if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
+            const EntryStatus status = StatusAt(fd_, item->d_name);
+            entry.kind = status.kind;
+            entry.target = status.target;
+        }
+    }
+    ::closedir(folder);
+    if (error != 0) {
+        out.clear();
+        return error;
+    }
+    std::sort(out.begin(), out.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return 0;
+}
+
+EntryStatus FolderHandle::Status(const std::string& name) const { return StatusAt(fd_, name.c_str()); }
+
+int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
+                               const std::string& name, const EntryStatus& target) const {
+    if (const int error = CheckTarget(target)) return error;
+    // O_NONBLOCK: a FIFO put there meanwhile opens at once and is refused.
+    Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (in.Get() < 0) return errno;
+    struct stat info {};
+    if (::fstat(in.Get(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return EINVAL;
+    if (target.kind == EntryKind::Absent) return CopyAsNewFile(fd_, in.Get(), info, name);
+    return CopyThroughNamedTemp(fd_, in.Get(), info, name, true);
+}
+
+int FolderHandle::MakeWritable(const std::string& name) const {
+    Descriptor node(::openat(fd_, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (node.Get() < 0) return errno;
+    struct stat info {};
+    if (::fstat(node.Get(), &info) != 0) return errno;
+    if (!S_ISREG(info.st_mode)) return 0;
+    if ((info.st_mode & 0200) != 0) return 0;
+    // Through the descriptor, so a link put there meanwhile is never followed.
+    if (::chmod(ProcPath(node.Get()).c_str(), (info.st_mode & 07777) | 0200) == 0) return 0;
+    return errno;
+}
+
+int FolderHandle::RemoveFile(const std::string& name) const {
+    return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+int FolderHandle::RemoveTree(const std::string& name) const {
+    struct stat own {};
+    if (::fstat(fd_, &own) != 0) return errno;
+    return RemoveFolderAt(fd_, name.c_str(), own.st_dev);
+}
+
+bool FolderHandle::IsTemporaryName(const std::string& name) {
+    const std::size_t marker = std::strlen(TempMarker);
+    if (name.size() < 2 + marker + TempSuffixSize || name.front() != '.') return false;
+    const std::size_t at = name.size() - TempSuffixSize - marker;
+    if (name.compare(at, marker, TempMarker) != 0) return false;
+    return std::all_of(name.end() - TempSuffixSize, name.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+}

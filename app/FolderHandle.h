@@ -1,0 +1,79 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/FileSystemObject.h"
+
+// An open folder, and every operation the copy engine makes on the entries
+// of one folder, relative to it. Nothing here takes a path below the folder:
+// a name is one component, and a folder below is reached only by opening it
+// from this handle with a flag that refuses a link. A folder swapped for a
+// link while a run goes on is therefore never followed, and paths have no
+// length limit.
+//
+// Operations return 0 or an errno value and never throw; they may be called
+// from several threads at once on the same handle.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    ~FolderHandle();
+    FolderHandle(FolderHandle&& other) noexcept;
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // Opens the folder a whole path names (links on the way are followed:
+    // the path is the one the user gave).
+    static int OpenPath(const std::string& path, FolderHandle& out);
+    // Creates the folder a whole path names and every missing one above it.
+    static int MakePath(const std::string& path);
+    // Raises the soft limit of open descriptors to the hard one: a deep tree
+    // keeps two handles open per level.
+    static void RaiseOpenLimit();
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+    FolderIdentity Identity() const;
+
+    // Opens the real sub-folder `name` (ENOTDIR or ELOOP when it is a file or
+    // a link).
+    int OpenChild(const std::string& name, FolderHandle& out) const;
+    // Creates the sub-folder `name` and opens it.
+    int MakeChild(const std::string& name, FolderHandle& out) const;
+
+    // Every entry but "." and "..", hidden ones included, sorted bytewise,
+    // with its kind (a link's target is looked up).
+    int ReadEntries(std::vector<FolderEntry>& out) const;
+    // Status of `name` without following it; for a link also its target.
+    EntryStatus Status(const std::string& name) const;
+
+    // Copies the file `sourceName` of `sourceFolder` (a link to a file is
+    // copied by content) to `name` here, carrying its permission bits, its
+    // nanosecond last-modified time and its holes. `target` is the caller's
+    // status of `name`. A new file is written as an anonymous file linked into
+    // place when complete, where the file system offers it; a replaced one is
+    // written under a hidden temporary name and renamed over the old copy.
+    // Any failure leaves the old copy byte for byte and no temporary file.
+    // Refuses a folder (EISDIR), a system entry (EPERM) or a read-only file
+    // (EACCES, also for root) at `name`, and a source that is not a regular
+    // file (EINVAL).
+    int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
+                     const EntryStatus& target) const;
+    // Gives the regular file `name` its owner's write bit; a link is left alone.
+    int MakeWritable(const std::string& name) const;
+    // Removes the file, link or system entry `name`.
+    int RemoveFile(const std::string& name) const;
+    // Removes the folder `name` with everything in it, read-only entries
+    // included, never following a link (a link is removed as a link) and
+    // never entering another file system mounted inside (EBUSY).
+    int RemoveTree(const std::string& name) const;
+
+    // Whether `name` is a temporary file of this program's own naming, which
+    // an interrupted copy may have left behind.
+    static bool IsTemporaryName(const std::string& name);
+
+private:
+    explicit FolderHandle(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
