@@ -633,12 +633,20 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
 }
 
 // Decides one selected file against what its destination holds (the one
-// rule of the run) and hands a copy to the workers.
+// rule of the run) and hands a copy to the workers. The outcome joins the
+// queue only once decided: recording a folder failure applies the queue.
 void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, const EntryStatus& source,
                                bool destListed) {
-    FileOutcome& outcome = Outcomes.emplace_back();
+    FileOutcome outcome;
     JoinInto(outcome.src, pair.srcPath, name);
     if (IsNoPath) outcome.line = FileListAddDate ? ShownText(name) + " " + LastModifiedText(source) : ShownText(name);
+    Decide(outcome, pair, name, source, destListed);
+    Outcomes.push_back(std::move(outcome));
+    if (Outcomes.back().copy) StartCopy(Outcomes.back());
+}
+
+void Cls_FileCopy::Decide(FileOutcome& outcome, FolderPair& pair, const std::string& name, const EntryStatus& source,
+                          bool destListed) {
     const bool timeNeeded = IsNewDate || HasLowerBound || HasEqualBound || HasUpperBound;
     if (timeNeeded && source.target != EntryKind::File) return Fail(outcome, source.error ? source.error : ENOENT);
 
@@ -664,7 +672,6 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, const 
     outcome.into = pair.dst;
     outcome.name = name;
     outcome.target = target;
-    StartCopy(outcome);
 }
 
 void Cls_FileCopy::Fail(FileOutcome& outcome, int error) {
@@ -825,10 +832,10 @@ void Cls_FileCopy::RecordFailure(FailureKind kind, const std::string& path, int 
     FailedText += CrLf;
 }
 
-// Records the failure and, with messages on, shows it after the boxes of the
-// work before it.
+// Records the failure after the outcomes of the work before it, so the list
+// keeps walk order, and shows it when messages are on.
 void Cls_FileCopy::ReportFailure(FailureKind kind, const std::string& path, int error, bool finishFirst) {
-    if (MsgDisplayFlg && finishFirst) FinishBeforeBox();
+    if (finishFirst) FinishBeforeBox();
     RecordFailure(kind, path, error);
     if (!MsgDisplayFlg) return;
     SetPendingError(RuntimeError::FromErrno(error, ShownText(path), JobSource));

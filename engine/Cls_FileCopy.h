@@ -117,6 +117,8 @@ private:
 
     bool PrepareDestFolder(FolderPair& pair);
     void CopyOneFile(FolderPair& pair, const std::string& name, const EntryStatus& source, bool destListed);
+    void Decide(FileOutcome& outcome, FolderPair& pair, const std::string& name, const EntryStatus& source,
+                bool destListed);
     void Fail(FileOutcome& outcome, int error);
     void StartCopy(FileOutcome& outcome);
     void SubmitChunk();

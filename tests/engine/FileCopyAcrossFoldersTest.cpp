@@ -179,14 +179,14 @@ TEST(FileCopyAcrossFoldersTest, ErrorBoxesComeInWalkOrderAcrossFolders) {
             const std::string rel = ManyFolderTree::Name("d", d, 2) + folder + "/f000.txt";
             fs::remove(temp / ("dst/" + rel));
             temp.WriteFile("dst/" + rel + "/inside", "a folder where the copy goes");
-            blocked.push_back(temp / ("dst/" + rel));
+            blocked.push_back(temp / ("src/" + rel));
         }
     }
     ScriptedMessageBoxBackend boxes;
     Cls_FileCopy job;
     ConfigureSync(job, temp);
     job.MsgDisplayFlg_Prop(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
 
     ASSERT_EQ(boxes.Boxes().size(), blocked.size());
     for (std::size_t i = 0; i < blocked.size(); ++i) {
@@ -196,7 +196,8 @@ TEST(FileCopyAcrossFoldersTest, ErrorBoxesComeInWalkOrderAcrossFolders) {
     const int copied = static_cast<int>(tree.copied.size() - blocked.size());
     const int selected = tree.fileCount - static_cast<int>(blocked.size());
     EXPECT_EQ(job.GetStr_Report(), SyncReport(selected, copied, tree.fileCount, static_cast<int>(tree.removedDirs.size()),
-                                              static_cast<int>(tree.removedFiles.size())));
+                                              static_cast<int>(tree.removedFiles.size())) +
+                                       FailureSection(static_cast<int>(blocked.size()), 0, 0, 0));
     EXPECT_TRUE(TemporaryFilesUnder(temp / "dst").empty());
 }
 

@@ -158,4 +158,20 @@ inline std::string ListReport(int selected, int listed, int all) {
            "指定ディレクトリ配下の全ファイル数：【 " + std::to_string(all) + " 】\r\n";
 }
 
+// The section a report ends with when the run had failures.
+inline std::string FailureSection(int copies, int folders, int unread, int removals) {
+    return "\r\n\r\n"
+           "処理できなかったファイルとディレクトリがあります。\r\n"
+           "-------------------------------------------------\r\n"
+           "コピーできなかったファイルの数：【 " + std::to_string(copies) + " 】\r\n"
+           "作成できなかったディレクトリの数：【 " + std::to_string(folders) + " 】\r\n"
+           "読み取れなかったディレクトリの数：【 " + std::to_string(unread) + " 】\r\n"
+           "削除できなかったファイルとディレクトリの数：【 " + std::to_string(removals) + " 】\r\n";
+}
+
+// One line of the file list's failure section.
+inline std::string FailedLine(const std::string& path, const std::string& reason) {
+    return "Failed : " + path + " (" + reason + ")";
+}
+
 }  // namespace filecopytest

@@ -23,7 +23,7 @@ std::string FileName(int i) {
 }
 
 std::string RuntimeErrorPrompt(int number, const std::string& text) {
-    return std::to_string(number) + " " + text + "\rFileSystemObject";
+    return std::to_string(number) + " " + text + "\rCls_FileCopy";
 }
 
 struct ManyFilesCase {
@@ -62,9 +62,11 @@ TEST_P(FileCopyManyFilesTest, ReportsEveryFileInWalkOrder) {
     job.setIsNoPath(c.namesOnly);
     job.setFilter_IsNewDate(c.dateCheck);
     job.setIsWithoutReadOnly(c.keepReadOnly);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    // The folders in the way (and a kept read-only copy) fail their files.
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
 
     std::vector<std::string> lines;
+    std::vector<std::string> failed;
     std::vector<std::string> prompts;
     int copied = 0, notNewer = 0;
     for (int i = 0; i < FileCount; ++i) {
@@ -75,10 +77,12 @@ TEST_P(FileCopyManyFilesTest, ReportsEveryFileInWalkOrder) {
             ++notNewer;
             EXPECT_EQ(TempDir::ReadFile(dst), "newer 50");
         } else if (i == 30 || i == 200) {
-            prompts.push_back(RuntimeErrorPrompt(58, "File already exists: " + dst));
+            prompts.push_back(RuntimeErrorPrompt(1000 + EISDIR, "Is a directory: " + src));
+            failed.push_back(FailedLine(src, "同じ名前のフォルダがあります"));
             EXPECT_TRUE(fs::is_directory(dst));
         } else if (i == 10 && c.keepReadOnly) {
-            prompts.push_back(RuntimeErrorPrompt(70, "Permission denied: " + dst));
+            prompts.push_back(RuntimeErrorPrompt(70, "Permission denied: " + src));
+            failed.push_back(FailedLine(src, "アクセスが拒否されました"));
             EXPECT_EQ(TempDir::ReadFile(dst), "old 10");
         } else {
             ++copied;
@@ -89,8 +93,9 @@ TEST_P(FileCopyManyFilesTest, ReportsEveryFileInWalkOrder) {
     lines.push_back(c.namesOnly ? "inner" : temp / "src/big/sub/inner");
     ++copied;
 
-    EXPECT_EQ(job.getReport_FileList(), Lines(lines));
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(copied + notNewer, copied, FileCount + 1));
+    EXPECT_EQ(job.getReport_FileList(), Lines(lines) + "\r\n" + Lines(failed));
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(copied + notNewer, copied, FileCount + 1) +
+                                       FailureSection(static_cast<int>(failed.size()), 0, 0, 0));
     std::vector<std::string> shown;
     for (const auto& box : boxes.Boxes()) shown.push_back(box.prompt);
     EXPECT_EQ(shown, prompts);
@@ -149,17 +154,19 @@ TEST(FileCopyManyFilesTest, VanishingSourcesAreSkippedAndShownInOrder) {
     job.setIsNoAnderTheWorld(false);
     job.SetShowControl(&box);
     job.MsgDisplayFlg_Prop(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
 
     std::vector<std::string> lines;
     for (int i = 0; i < 40; ++i) {
         if (i != 5 && i != 33) lines.push_back(temp / ("src/" + FileName(i)));
     }
-    EXPECT_EQ(job.getReport_FileList(), Lines(lines));
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(38, 38, 40));
+    EXPECT_EQ(job.getReport_FileList(),
+              Lines(lines) + "\r\n" +
+                  Lines({FailedLine(temp / "src/f005", "見つかりません"), FailedLine(temp / "src/f033", "見つかりません")}));
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(38, 38, 40) + FailureSection(2, 0, 0, 0));
     ASSERT_EQ(boxes.Boxes().size(), 2u);
-    EXPECT_EQ(boxes.Boxes()[0].prompt, RuntimeErrorPrompt(53, "File not found: " + temp / "src/f005"));
-    EXPECT_EQ(boxes.Boxes()[1].prompt, RuntimeErrorPrompt(53, "File not found: " + temp / "src/f033"));
+    EXPECT_EQ(boxes.Boxes()[0].prompt, RuntimeErrorPrompt(53, "No such file or directory: " + temp / "src/f005"));
+    EXPECT_EQ(boxes.Boxes()[1].prompt, RuntimeErrorPrompt(53, "No such file or directory: " + temp / "src/f033"));
     EXPECT_FALSE(temp.Exists("dst/f005"));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/f039"), "new");
 }

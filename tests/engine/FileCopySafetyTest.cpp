@@ -262,12 +262,22 @@ TEST_P(FileCopyLinkedFolderTest, IsNeverFollowed) {
     job.setIsSynchronized(true);
     job.setIsWithoutReadOnly(false);
     job.SetShowControl(&box);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    // A link standing where a destination folder must be is never written
+    // through, so the file that belongs there is reported as not copied.
+    const bool blocked = !c.sourceSide && !c.duringRun;
+    EXPECT_EQ(job.PFncBln_FileCopy_withCreateFolder(), !blocked);
     outside.ExpectUntouched();
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/f"), "f");
-    // Nothing came in from the outside folder, nothing left the destination.
-    EXPECT_EQ(TreeOf(temp / "dst"), c.sourceSide ? (std::vector<std::string>{"f", "sub/", "sub/orphan"})
+    // Nothing came in from the outside folder, nothing left the destination;
+    // a folder swapped after it was opened is walked as the folder it was.
+    EXPECT_EQ(TreeOf(temp / "dst"), c.sourceSide ? (std::vector<std::string>{"f", "sub/", "sub/g"})
                                                  : (std::vector<std::string>{"f", "sub@"}));
+    if (blocked) {
+        EXPECT_EQ(job.getReport_FileList(),
+                  Lines({temp / "src/f"}) + "\r\n" +
+                      Lines({FailedLine(temp / "dst/sub", "同じ名前のファイルまたはリンクがあります"),
+                             FailedLine(temp / "src/sub/g", "同じ名前のファイルまたはリンクがあります")}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileCopyLinkedFolderTest,
@@ -321,22 +331,26 @@ TEST(FileCopyFailedCopyTest, VanishedSource) {
     job.setProp_PathFrom(temp / "src");
     job.setProp_PathTo(temp / "dst");
     job.SetShowControl(&box);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
     ExpectOldCopyKept(temp);
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2));
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(job.getReport_FileList(),
+              Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", "見つかりません")}));
 }
 
 // Copies src into dst in a child process after `restrict` has limited it;
-// 0 when the run succeeded and reported one of the two files copied.
-int CopyInChild(const TempDir& temp, bool asNobody, const std::function<void()>& restrict) {
+// 0 when the run failed and reported b copied and a failed for `reason`.
+int CopyInChild(const TempDir& temp, bool asNobody, const std::string& reason, const std::function<void()>& restrict) {
     return RunInChild(
         [&] {
             restrict();
             Cls_FileCopy job;
             job.setProp_PathFrom(temp / "src");
             job.setProp_PathTo(temp / "dst");
-            if (!job.PFncBln_FileCopy_withCreateFolder()) return 1;
-            return job.GetStr_Report() == CopyReport(1, 1, 2) ? 0 : 2;
+            if (job.PFncBln_FileCopy_withCreateFolder()) return 1;
+            if (job.GetStr_Report() != CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0)) return 2;
+            const std::string list = Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", reason)});
+            return job.getReport_FileList() == list ? 0 : 3;
         },
         asNobody);
 }
@@ -346,7 +360,7 @@ TEST(FileCopyFailedCopyTest, FullDiskAsAFileSizeLimit) {
     temp.WriteFile("src/a", std::string(256 * 1024, 'n'));
     temp.WriteFile("src/b", "b");
     temp.WriteFile("dst/a", "old a");
-    EXPECT_EQ(CopyInChild(temp, false,
+    EXPECT_EQ(CopyInChild(temp, false, "ファイルが大きすぎます",
                           [] {
                               std::signal(SIGXFSZ, SIG_IGN);
                               const struct rlimit limit = {64 * 1024, 64 * 1024};
@@ -362,7 +376,7 @@ TEST(FileCopyFailedCopyTest, UnreadableSource) {
     temp.WriteFile("src/b", "b");
     temp.WriteFile("dst/a", "old a");
     GiveTreeToNobody(temp);
-    EXPECT_EQ(CopyInChild(temp, true, [] {}), 0);
+    EXPECT_EQ(CopyInChild(temp, true, "アクセスが拒否されました", [] {}), 0);
     ExpectOldCopyKept(temp);
 }
 
@@ -392,7 +406,12 @@ TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
             job.setProp_PathTo(temp / "dst");
             job.setIsNoAnderTheWorld(false);
             job.setIsSynchronized(true);
-            return job.PFncBln_FileCopy_withCreateFolder() ? 0 : 1;
+            // A file could not be read, two folders could not be listed (one
+            // without the search bit cannot be looked into at all).
+            if (job.PFncBln_FileCopy_withCreateFolder()) return 1;
+            const std::string report = job.GetStr_Report();
+            const std::string failures = FailureSection(1, 0, 2, 0);
+            return report.size() > failures.size() && report.ends_with(failures) ? 0 : 2;
         },
         true);
     EXPECT_EQ(status, 0);

@@ -27,17 +27,19 @@ TEST(FileCopyRunTest, DefaultJobCopiesOrdinaryRootFilesAndLeavesReadOnlyCopies) 
     Cls_FileCopy job;
     job.setProp_PathFrom(src);
     job.setProp_PathTo(dst);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    // The read-only copy refuses its file: the run says so.
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
 
     EXPECT_EQ(TreeOf(dst), (std::vector<std::string>{"a.txt", "b.dat", "x.txt"}));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a.txt"), "alpha");
     EXPECT_EQ(ModifiedTime(temp / "dst/a.txt").tv_nsec, 123456789);
     EXPECT_EQ(ModifiedTime(temp / "dst/a.txt").tv_sec, ModifiedTime(temp / "src/a.txt").tv_sec);
     EXPECT_EQ(TempDir::ReadFile(lockedCopy), "old x");
-    // The read-only copy is seen but neither selected-and-copied nor listed;
-    // hidden and system files are not even seen.
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(2, 2, 3));
-    EXPECT_EQ(job.getReport_FileList(), Lines({src + "/a.txt", src + "/b.dat"}));
+    // The read-only copy is seen, not counted as copied and listed as a
+    // failure; hidden and system files are not even seen.
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(2, 2, 3) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(job.getReport_FileList(), Lines({src + "/a.txt", src + "/b.dat"}) + "\r\n" +
+                                            Lines({FailedLine(src + "/x.txt", "アクセスが拒否されました")}));
     EXPECT_TRUE(job.GetStr_RefusalReason().empty());
     EXPECT_TRUE(job.PFncBln_FirstInit());
 }
@@ -329,9 +331,11 @@ TEST_P(FileCopyDateCheckTest, CopiesOnlyWhenTheSourceIsNewerToTheSecond) {
     job.setProp_PathFrom(temp / "src");
     job.setProp_PathTo(temp / "dst");
     job.setFilter_IsNewDate(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    const bool failed = !c.copied && c.notNewer == 0;
+    EXPECT_EQ(job.PFncBln_FileCopy_withCreateFolder(), !failed);
     const int copied = c.copied ? 1 : 0;
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(copied + c.notNewer, copied, 1));
+    EXPECT_EQ(job.GetStr_Report(),
+              CopyReport(copied + c.notNewer, copied, 1) + (failed ? FailureSection(1, 0, 0, 0) : std::string()));
     if (c.copied) {
         EXPECT_EQ(TempDir::ReadFile(temp / "dst/a"), "new");
     }
@@ -350,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         NewerCase{"CopyNewer",
                   [](const TempDir& t) { SetLocalTime(t.WriteFile("dst/a", "old"), 2011, 1, 1, 0, 0, 0); }, false, 1},
         // Not an ordinary file: counts as no copy, the copy is attempted and
-        // refused, so the file is neither copied nor "not newer".
+        // refused, so the file is neither copied nor "not newer" but failed.
         NewerCase{"DestinationIsNoOrdinaryFile",
                   [](const TempDir& t) { ASSERT_EQ(::mkfifo((t / "dst/a").c_str(), 0644), 0); }, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -367,9 +371,9 @@ TEST(FileCopyReadOnlyTest, ClearedOnlyWhenAskedAndCarriedOverFromTheSource) {
     Cls_FileCopy keep;
     keep.setProp_PathFrom(temp / "src");
     keep.setProp_PathTo(temp / "dst");
-    ASSERT_TRUE(keep.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_FALSE(keep.PFncBln_FileCopy_withCreateFolder());
     EXPECT_EQ(TempDir::ReadFile(copy), "v0");
-    EXPECT_EQ(keep.getReport_FileList(), "なし");
+    EXPECT_EQ(keep.getReport_FileList(), Lines({FailedLine(temp / "src/a", "アクセスが拒否されました")}));
 
     Cls_FileCopy clear;
     clear.setProp_PathFrom(temp / "src");
@@ -404,8 +408,9 @@ TEST_P(FileCopyErrorDisplayTest, FailedCopyIsShownOnlyWhenMessagesAreOn) {
     job.setProp_PathTo(temp / "dst");
     job.MsgDisplayFlg_Prop(GetParam());
     EXPECT_EQ(job.MsgDisplayFlg_Prop(), GetParam());
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2));
+    // Recorded and reported whatever the message switch says.
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
     if (!GetParam()) {
         EXPECT_TRUE(boxes.Boxes().empty());
         return;

@@ -51,18 +51,20 @@ TEST(FileCopySyncTest, RemovesWhatOnlyTheDestinationHoldsAndReportsIt) {
     temp.WriteFile("dst/sub/deep/z", "removed with its folder");
 
     Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.excludedExtensions = {".tmp"}; })));
+    // The folder where the copy of the file "old" would go refuses that copy.
+    EXPECT_FALSE(RunMirror(job, temp, Options([](SyncOptions& o) { o.excludedExtensions = {".tmp"}; })));
 
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{".hidden", "a.txt", "keep.tmp", "old/", "old/inside",
                                                                "sub/", "sub/s.txt"}));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a.txt"), "new a");
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(2, 2, 4, 2, 4));
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(2, 2, 4, 2, 4) + FailureSection(1, 0, 0, 0));
     const std::string dst = temp / "dst";
     EXPECT_EQ(job.getReport_FileList(),
               Lines({temp / "src/a.txt", temp / "src/sub/s.txt"}) + "\r\n" +
                   Lines({"Remove : " + dst + "/b.tmp", "Remove : " + dst + "/gone.txt", "Remove : " + dst + "/ro.txt",
                          "Remove : " + dst + "/sub/extra.txt"}) +
-                  "\r\n" + Lines({"RemDir : " + dst + "/olddir", "RemDir : " + dst + "/sub/deep"}));
+                  "\r\n" + Lines({"RemDir : " + dst + "/olddir", "RemDir : " + dst + "/sub/deep"}) + "\r\n" +
+                  Lines({FailedLine(temp / "src/old", "同じ名前のフォルダがあります")}));
 }
 
 TEST(FileCopySyncTest, NothingRemovedStillReportsTheRemovalSection) {
