@@ -366,6 +366,7 @@ bool Cls_FileCopy::Refuse(const std::string& reason) {
 // onto itself or mirror a tree into its own parent.
 bool Cls_FileCopy::PrepareRoots() {
     RefusalReason.clear();
+    Aborted = false;
     HasDestIdentity = false;
     if (PathFrom.empty() || PathTo.empty()) return Refuse("コピー元とコピー先のフォルダを指定してください。");
     const FileSystemObject& fso = FsService.FSO;
@@ -540,7 +541,8 @@ void Cls_FileCopy::ShowProgress(const std::string& text) {
 
 bool Cls_FileCopy::AskAbort() {
     if (!IsAbort) return false;
-    return AskConfirm(MsgStyle::YesNo + MsgStyle::Question, "処理を中断しますか？", "中断確認");
+    Aborted = AskConfirm(MsgStyle::YesNo + MsgStyle::Question, "処理を中断しますか？", "中断確認");
+    return Aborted;
 }
 
 bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {

@@ -65,6 +65,8 @@ public:
     // listing, a removal); the run then returns false and the reports end
     // with the failures.
     bool HasFailures() const;
+    // Whether the last run ended because the user confirmed the abort question.
+    bool WasAborted() const { return Aborted; }
 
 private:
     // A source folder and its destination counterpart, each open while the
@@ -187,6 +189,7 @@ private:
 
     // Working state of one run.
     std::string RefusalReason;
+    bool Aborted = false;
     FolderIdentity DestIdentity;
     bool HasDestIdentity = false;
     std::int64_t LowerKey = 0, EqualKey = 0, UpperKey = 0;

@@ -618,6 +618,7 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
     bool success = false;
     report.clear();
     refusalReason_.clear();
+    runHadFailures_ = false;
     auto job = std::make_unique<Cls_FileCopy>();
     RunProgress progress(*progress_, eventIntervalMicroseconds_);
     runProgress_ = &progress;
@@ -638,6 +639,7 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         report = job->GetStr_Report();
         reportFileList_ = job->getReport_FileList();
         refusalReason_ = job->GetStr_RefusalReason();
+        runHadFailures_ = job->HasFailures() && !job->WasAborted();
     });
     progress.Deliver();
     progress_->Flush();
@@ -672,6 +674,14 @@ bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
 void Frm_FileView::ShowRunResult(bool success, const std::string& report) {
     if (success) {
         ShowMessage(MsgStyle::Ok + MsgStyle::Information, report, "終了の合図");
+        Cmd_Report->show();
+        CopyFileListToClipboard();
+        return;
+    }
+    if (runHadFailures_) {
+        // The run went to its end but left things undone: the counts say what.
+        IsAbortRequested_ = false;
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, "失敗しました。" + CrLf + CrLf + report, "失敗の合図");
         Cmd_Report->show();
         CopyFileListToClipboard();
         return;

@@ -131,6 +131,7 @@ private:
     bool selectionChangeSeen_ = false;
     std::string reportFileList_;
     std::string refusalReason_;
+    bool runHadFailures_ = false;  // the last run ended with failures (not refused, not aborted)
 
     QFrame* Fra_BaseArea = nullptr;
     QLabel* Label2 = nullptr;

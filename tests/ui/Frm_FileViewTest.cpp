@@ -524,6 +524,37 @@ TEST_F(FileViewTest, RunCopiesShowsTheReportAndPutsTheFileListOnTheClipboard) {
     EXPECT_EQ(ClipboardText(), fileList);
 }
 
+// A run that reaches its end with files left undone says so: the failure
+// box carries the report with its counts, the list names each failure.
+TEST_F(FileViewTest, RunWithFailuresShowsTheFailureBoxWithTheReportAndListsThem) {
+    temp_.WriteFile("src/a.txt", "alpha");
+    temp_.WriteFile("src/b.txt", "beta");
+    temp_.MakeDir("dst/b.txt");  // a folder where the copy of b.txt goes
+    Open();
+    const std::string source = temp_ / "src";
+    SetPaths(source, temp_ / "dst");
+    SetClipboardText("before");
+    ScriptedMessageBoxBackend boxes;
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].title, "失敗の合図");
+    EXPECT_EQ(boxes.Boxes()[1].style, 48);
+    const std::string hyphens(49, '-');
+    EXPECT_EQ(boxes.Boxes()[1].prompt,
+              "失敗しました。\r\n\r\nコピーを終えました。\r\n" + hyphens +
+                  "\r\n条件選定対象のファイル数：【 1 】\r\nコピーしたファイルの数　：【 1 】\r\n"
+                  "指定ディレクトリ配下の全ファイル数：【 2 】\r\n\r\n\r\n"
+                  "処理できなかったファイルとディレクトリがあります。\r\n" + hyphens +
+                  "\r\nコピーできなかったファイルの数：【 1 】\r\n作成できなかったディレクトリの数：【 0 】\r\n"
+                  "読み取れなかったディレクトリの数：【 0 】\r\n削除できなかったファイルとディレクトリの数：【 0 】\r\n");
+    EXPECT_EQ(ClipboardText(), JoinPath(source, "a.txt") + CrLf + CrLf + "Failed : " + JoinPath(source, "b.txt") +
+                                   " (同じ名前のフォルダがあります)" + CrLf);
+    EXPECT_FALSE(ReportLink()->isHidden());
+    ExpectIdle();
+}
+
 TEST_F(FileViewTest, ReportLinkShrinksWhilePressed) {
     Open();
     ReportLink()->show();
