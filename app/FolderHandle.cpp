@@ -258,18 +258,6 @@ int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::stri
     return CopyThroughNamedTemp(folderFd, in, info, name, false);
 }
 
-int CheckTarget(const EntryStatus& target) {
-    switch (target.kind) {
-    case EntryKind::Absent: return 0;
-    case EntryKind::Unknown: return target.error != 0 ? target.error : EIO;
-    case EntryKind::Folder: return EISDIR;
-    case EntryKind::System: return EPERM;
-    case EntryKind::File: return target.IsReadOnly() ? EACCES : 0;
-    case EntryKind::Link: return 0;  // the link is replaced, its target never touched
-    }
-    return 0;
-}
-
 // ---- removal ----
 
 int RemoveContents(int fd, dev_t device);
@@ -427,7 +415,7 @@ EntryStatus FolderHandle::Status(const std::string& name) const { return StatusA
 
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
                                const std::string& name, const EntryStatus& target) const {
-    if (const int error = CheckTarget(target)) return error;
+    if (const int error = CopyRefusal(target)) return error;
     // O_NONBLOCK: a FIFO put there meanwhile opens at once and is refused.
     Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (in.Get() < 0) return errno;
@@ -436,6 +424,18 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     if (!S_ISREG(info.st_mode)) return EINVAL;
     if (target.kind == EntryKind::Absent) return CopyAsNewFile(fd_, in.Get(), info, name);
     return CopyThroughNamedTemp(fd_, in.Get(), info, name, true);
+}
+
+int FolderHandle::CopyRefusal(const EntryStatus& target) {
+    switch (target.kind) {
+    case EntryKind::Absent: return 0;
+    case EntryKind::Unknown: return target.error != 0 ? target.error : EIO;
+    case EntryKind::Folder: return EISDIR;
+    case EntryKind::System: return EPERM;
+    case EntryKind::File: return target.IsReadOnly() ? EACCES : 0;
+    case EntryKind::Link: return 0;  // the link is replaced, its target never touched
+    }
+    return 0;
 }
 
 int FolderHandle::MakeWritable(const std::string& name) const {

@@ -60,6 +60,8 @@ public:
     // file (EINVAL).
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
                      const EntryStatus& target) const;
+    // Why CopyFileFrom refuses to write over `target` (0 when it does not).
+    static int CopyRefusal(const EntryStatus& target);
     // Gives the regular file `name` its owner's write bit; a link is left alone.
     int MakeWritable(const std::string& name) const;
     // Removes the file, link or system entry `name`.

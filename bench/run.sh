@@ -176,8 +176,8 @@ scenario_rerun_date_check() {
     rm -rf "$DST"
 }
 
-sync_driver() { timed "$DRIVER" --sync "$SYNC_SRC" "$DST"; }
-sync_driver_dated() { timed "$DRIVER" --sync --date-check "$SYNC_SRC" "$DST"; }
+sync_driver() { timed "$DRIVER" --sync --no-trash "$SYNC_SRC" "$DST"; }
+sync_driver_dated() { timed "$DRIVER" --sync --date-check --no-trash "$SYNC_SRC" "$DST"; }
 sync_rsync() { timed rsync -a --delete "$SYNC_SRC/" "$DST/"; }
 
 stale_destination() {
@@ -249,6 +249,29 @@ scenario_main_window() {
 }
 SCENARIOS+=(main_window)
 
+# --- system calls -----------------------------------------------------------
+# Counted once, not timed: every call of the driver and its workers during a
+# full copy into an empty destination, per copied file.
+
+SYSCALLS_LINE="system calls per copied file: not counted (strace missing)"
+
+count_syscalls() {
+    command -v strace >/dev/null || return 0
+    empty_destination
+    if ! strace -c -f -o "$WORK/strace.out" "$DRIVER" "$SRC" "$DST" >/dev/null 2>&1; then
+        SYSCALLS_LINE="system calls per copied file: not counted (the traced run failed)"
+        return 0
+    fi
+    local files calls
+    files=$(find "$SRC" -type f | wc -l)
+    calls=$(awk '$NF == "total" { print $4 }' "$WORK/strace.out")
+    SYSCALLS_LINE=$(awk -v c="$calls" -v f="$files" 'BEGIN { printf "system calls per copied file (full copy, strace -c -f): %.2f (%d calls, %d files)", c / f, c, f }')
+    note "$SYSCALLS_LINE"
+    rm -rf "$DST"
+}
+SCENARIOS+=(syscalls)
+scenario_syscalls() { count_syscalls; }
+
 # --- main ------------------------------------------------------------------
 
 print_table() {
@@ -260,6 +283,7 @@ print_table() {
         "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..24})" "$(printf -- '-%.0s' {1..12})" \
         "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..12})"
     printf '%s\n' "${ROWS[@]}"
+    echo "$SYSCALLS_LINE"
     awk -v k="$DRIVER_PEAK_KIB" -v limit="$RSS_LIMIT_KIB" 'BEGIN {
         printf "driver peak memory (RSS): %.1f MiB, limit %.0f MiB: %s\n", k / 1024, limit / 1024, (k < limit ? "ok" : "OVER") }'
 }

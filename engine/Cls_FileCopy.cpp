@@ -243,6 +243,13 @@ void Cls_FileCopy::setIsNoAnderTheWorld(bool vData) { IsNoAnderTheWorld = vData;
 void Cls_FileCopy::setIsWithoutReadOnly(bool vData) { IsWithoutReadOnly = vData; }
 void Cls_FileCopy::setIsSynchronized(bool vData) { IsSynchronized = vData; }
 void Cls_FileCopy::setIsAbort(bool vData) { IsAbort = vData; }
+void Cls_FileCopy::setIsDryRun(bool vData) { IsDryRun = vData; }
+void Cls_FileCopy::setIsUseTrash(bool vData) { IsUseTrash = vData; }
+
+void Cls_FileCopy::setRemovalAllowList(const std::vector<std::string>& vData) {
+    AllowedRemovals = std::unordered_set<std::string>(vData.begin(), vData.end());
+    HasAllowList = true;
+}
 
 void Cls_FileCopy::SetShowControl(ProgressTextBox* TxtA_Item) {
     ShowControl = TxtA_Item;
@@ -332,7 +339,7 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         FolderHandle::RaiseOpenLimit();
         FolderPair root;
         if (!OpenRoots(root)) return false;
-        if (!IsNoCopy) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
+        if (!IsNoCopy && !IsDryRun) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
         const bool walked = WalkFolder(root, true);
         // Whichever way the walk ended, nothing it handed out keeps running.
         return FinishCopies() && walked && !HasFailures();
@@ -473,7 +480,7 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
             pair.dst.reset();
         }
     }
-    if (pair.dst && !IsNoCopy) RemoveStaleTemporaries(pair, dest);
+    if (pair.dst && !IsNoCopy && !IsDryRun) RemoveStaleTemporaries(pair, dest);
     if (!CopyFolderFiles(pair, source, dest)) return false;
     if (IsSynchronized && !RemoveOrphans(pair, source, dest)) return false;
     if (Stopped) return false;
@@ -516,7 +523,9 @@ bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, const std::string& name, Fo
         return false;
     }
     child.src = std::make_shared<FolderHandle>(std::move(src));
-    if (!parent.dst) {
+    const auto& removed = parent.removedNames;
+    // A dry run leaves the entry it would have removed: the real run finds nothing there.
+    if (!parent.dst || std::find(removed.begin(), removed.end(), name) != removed.end()) {
         child.dstError = ENOENT;
         return true;
     }
@@ -605,7 +614,12 @@ bool Cls_FileCopy::IsInDateWindow(const EntryStatus& source) {
 // missing folders above it; records the failure once per folder.
 bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
     if (pair.dst) return true;
-    if (pair.dstError == ENOENT) {
+    if (IsDryRun && pair.dstError == ENOENT) {
+        // Would be created, unless a folder above it cannot be.
+        if (!pair.parent || PrepareDestFolder(*pair.parent)) return true;
+        pair.dstError = pair.parent->dstError;
+        pair.dstFailureRecorded = pair.parent->dstFailureRecorded;
+    } else if (pair.dstError == ENOENT) {
         FolderHandle made;
         if (!pair.parent) {
             pair.dstError = FolderHandle::MakePath(PathTo);
@@ -664,11 +678,17 @@ void Cls_FileCopy::Decide(FileOutcome& outcome, FolderPair& pair, const std::str
     }
     // Only a real file's mode is changed, never that of a link's target.
     if (!IsWithoutReadOnly && target.kind == EntryKind::File && target.IsReadOnly()) {
-        if (const int error = pair.dst->MakeWritable(name)) return Fail(outcome, error);
+        if (!IsDryRun) {
+            if (const int error = pair.dst->MakeWritable(name)) return Fail(outcome, error);
+        }
         target.mode |= 0200;
     }
     if (IsNoCopy) return;
     if (!PrepareDestFolder(pair)) return Fail(outcome, pair.dstError);
+    if (IsDryRun) {
+        if (const int error = FolderHandle::CopyRefusal(target)) return Fail(outcome, error);
+        return;
+    }
     outcome.copy = true;
     outcome.from = pair.src;
     outcome.into = pair.dst;
@@ -738,6 +758,7 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     case FileOutcome::Kind::Copied:
         ++CopiedCount;
         AddReportLine(IsNoPath ? outcome.line : ShownText(outcome.src), false, false);
+        if (!IsNoCopy) AddPlanLine("Copy : ", outcome.src);
         break;
     }
     return true;
@@ -782,31 +803,47 @@ std::string Cls_FileCopy::LastModifiedText(const EntryStatus& source) {
 bool Cls_FileCopy::RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
                                  const std::vector<FolderEntry>& dest) {
     if (!pair.dst) return true;
-    std::string path;
     for (const FolderEntry& e : dest) {
         if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
         const FolderEntry* counterpart = FindEntry(source, e.name);
         if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
-        JoinInto(path, pair.dstPath, e.name);
-        if (const int error = pair.dst->RemoveFile(e.name)) {
-            ReportFailure(FailureKind::Remove, path, error);
-        } else {
-            AddReportLine(ShownText(path), true, false);
-        }
+        RemoveOrphan(pair, e.name, false);
     }
     for (const FolderEntry& e : dest) {
         // A link to a folder is removed as a link; any entry of that name
         // in the source, of whatever kind, is a counterpart.
         if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
         if (FindEntry(source, e.name)) continue;
-        JoinInto(path, pair.dstPath, e.name);
-        if (const int error = pair.dst->RemoveTree(e.name)) {
-            ReportFailure(FailureKind::Remove, path, error);
-        } else {
-            AddReportLine(ShownText(path), true, true);
-        }
+        RemoveOrphan(pair, e.name, true);
     }
     return !Stopped;
+}
+
+void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder) {
+    std::string path;
+    JoinInto(path, pair.dstPath, name);
+    // Only what a preview showed goes; anything else stays as it is.
+    if (HasAllowList && AllowedRemovals.count(path) == 0) return;
+    if (IsDryRun) {
+        pair.removedNames.push_back(name);
+    } else if (const int error = RemoveEntry(pair, name, isFolder, path)) {
+        ReportFailure(FailureKind::Remove, path, error);
+        return;
+    }
+    AddReportLine(ShownText(path), true, isFolder);
+    AddPlanLine(isFolder ? "RemDir : " : "Remove : ", path);
+    (isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(path);
+}
+
+int Cls_FileCopy::RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder, const std::string& path) {
+    (void)path;
+    return isFolder ? pair.dst->RemoveTree(name) : pair.dst->RemoveFile(name);
+}
+
+void Cls_FileCopy::AddPlanLine(const char* label, const std::string& path) {
+    PlanText += label;
+    PlanText += ShownText(path);
+    PlanText += CrLf;
 }
 
 // Temporary files of this program's naming are what an interrupted copy

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/KeyedCollection.h"
@@ -65,6 +66,21 @@ public:
     // listing, a removal); the run then returns false and the reports end
     // with the failures.
     bool HasFailures() const;
+    // A dry run walks and decides as a real run does, changes nothing on
+    // disk, and reports what the real run would have done.
+    void setIsDryRun(bool vData);
+    // One line per decision of the run, in walk order: "Copy : ", "Remove : "
+    // or "RemDir : " and the shown path, each ended with CR LF.
+    const std::string& getReport_Plan() const { return PlanText; }
+    // The destination entries the run removed (a dry run: would remove), as
+    // the bytes of their full paths, files and folders apart.
+    const std::vector<std::string>& GetPlannedFileRemovals() const { return PlannedFileRemovals; }
+    const std::vector<std::string>& GetPlannedFolderRemovals() const { return PlannedFolderRemovals; }
+    // Limits the removals of a mirroring run to these full paths (what a
+    // preview showed); any other orphan stays. Without it every orphan goes.
+    void setRemovalAllowList(const std::vector<std::string>& vData);
+    // Removals go to the desktop trash instead of being deleted for good.
+    void setIsUseTrash(bool vData);
     // Whether the last run ended because the user confirmed the abort question.
     bool WasAborted() const { return Aborted; }
 
@@ -79,6 +95,7 @@ private:
         std::shared_ptr<FolderHandle> src, dst;  // dst null while the folder is not there
         int dstError = 0;                        // why dst is not open (ENOENT: not there yet)
         bool dstFailureRecorded = false;
+        std::vector<std::string> removedNames;   // a dry run: entries it would have removed here
     };
 
     // What a selected file will have done, decided by the walk; a copy runs
@@ -134,6 +151,9 @@ private:
     bool RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
                        const std::vector<FolderEntry>& dest);
     void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
+    void RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder);
+    int RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder, const std::string& path);
+    void AddPlanLine(const char* label, const std::string& path);
 
     void AddReportLine(const std::string& text, bool removed, bool isDirectory);
     std::string FailureSection() const;
@@ -187,6 +207,11 @@ private:
     bool IsSynchronized = false;
     bool MsgDisplayFlg = false;
 
+    bool IsDryRun = false;
+    bool IsUseTrash = false;
+    bool HasAllowList = false;
+    std::unordered_set<std::string> AllowedRemovals;
+
     // Working state of one run.
     std::string RefusalReason;
     bool Aborted = false;
@@ -209,4 +234,8 @@ private:
     std::int32_t UnreadFolderCount = 0;
     std::int32_t FailedRemovalCount = 0;
     std::string FailedText;  // one "Failed : " line per failure
+    std::string PlanText;    // one line per decision
+    std::vector<std::string> PlannedFileRemovals;
+    std::vector<std::string> PlannedFolderRemovals;
+    int TrashAnswer = 0;     // 0 not asked; 1 delete for good; 2 keep
 };

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-ipafont-gothic
   xvfb xauth
-  rsync
+  rsync strace
   clang libclang-rt-14-dev
 )
 

@@ -17,6 +17,8 @@ const std::pair<const char*, bool DriverOptions::*> kSwitches[] = {
     {"--list-dates", &DriverOptions::IsListDates},
     {"--keep-readonly", &DriverOptions::IsKeepReadOnly},
     {"--file-list", &DriverOptions::IsFileList},
+    {"--dry-run", &DriverOptions::IsDryRun},
+    {"--no-trash", &DriverOptions::IsNoTrash},
 };
 
 bool AllDigits(const std::string& text) {
@@ -54,7 +56,12 @@ std::string DriverOptions::UsageText() {
            "Copies SOURCE into DESTINATION, sub-folders included, and prints the run's report.\n"
            "  --sync                 remove what exists only in DESTINATION\n"
            "  --date-check           copy a file only when it is newer than its copy\n"
-           "  --list-only            list the selected files, copy nothing\n"
+           "  --list-only            list the selected files, copy nothing; with --sync the\n"
+           "                         files and folders only DESTINATION holds are still removed\n"
+           "  --dry-run              print what the run would do (Copy, Remove, RemDir lines)\n"
+           "                         and the report it would give; change nothing\n"
+           "  --no-trash             delete removed entries for good instead of moving them\n"
+           "                         to the desktop trash\n"
            "  --no-subdirs           only the files lying directly in SOURCE\n"
            "  --dir NAME             folder name to leave out (repeatable)\n"
            "  --dirs-only            take only the folders named by --dir\n"

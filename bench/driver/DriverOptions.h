@@ -37,6 +37,8 @@ public:
     bool IsListDates = false;
     bool IsKeepReadOnly = false;
     bool IsFileList = false;
+    bool IsDryRun = false;
+    bool IsNoTrash = false;
     std::vector<std::string> Folders;
     std::vector<std::string> Extensions;
     DateBound From;

@@ -21,6 +21,8 @@ void Configure(const DriverOptions& options, Cls_FileCopy& job) {
     job.setProp_PathFrom(options.Source);
     job.setProp_PathTo(options.Destination);
     job.setIsNoCopy(options.IsListOnly);
+    job.setIsDryRun(options.IsDryRun);
+    job.setIsUseTrash(!options.IsNoTrash);
     job.setFilter_IsNewDate(options.IsDateCheck);
     job.setFilter_FileListAddDate(options.IsListDates);
     if (options.From.IsSet) {
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
         Print(stderr, "quorvel-driver: " + job.GetStr_RefusalReason() + "\n");
         return kExitRunFailed;
     }
+    if (options.IsDryRun) Print(stdout, job.getReport_Plan() + "\r\n");
     Print(stdout, options.IsListOnly ? job.GetStr_Reportリスト作成() : job.GetStr_Report());
     if (options.IsFileList) {
         Print(stdout, "\r\n" + job.getReport_FileList());

@@ -1,0 +1,149 @@
+// The dry run decides what the real run does and touches nothing; the real
+// run removes only what a preview allowed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "FileCopyFixture.h"
+#include "engine/Cls_FileCopy.h"
+#include "support/TempDir.h"
+
+using namespace filecopytest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Everything a run could change about a tree: kinds, bytes, modes, times.
+std::map<std::string, std::string> Snapshot(const std::string& root) {
+    std::map<std::string, std::string> state;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat info {};
+        ::lstat(it->path().c_str(), &info);
+        std::string entry = std::to_string(info.st_mode) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+                            std::to_string(info.st_mtim.tv_nsec);
+        if (S_ISREG(info.st_mode)) entry += " " + TempDir::ReadFile(it->path().string());
+        state[fs::relative(it->path(), root).string()] = entry;
+    }
+    return state;
+}
+
+// A tree of folders and files on both sides, from a seed: new, changed and
+// unchanged files, orphans of both kinds, read-only copies, a file where the
+// source has a folder.
+void MakeTree(const TempDir& temp, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    temp.MakeDir("src");
+    temp.MakeDir("dst");
+    for (int d = 0; d < 6; ++d) {
+        const std::string folder = "d" + std::to_string(d) + (pick(3) == 0 ? "/e" + std::to_string(d) : "");
+        for (int f = 0; f < 8; ++f) {
+            const std::string rel = folder + "/f" + std::to_string(f) + (pick(2) ? ".txt" : ".log");
+            SetLocalTime(temp.WriteFile("src/" + rel, "source " + rel), 2020, 1, 1 + pick(20), 0, 0, 0);
+            switch (pick(4)) {
+            case 0: break;  // new
+            case 1: SetLocalTime(temp.WriteFile("dst/" + rel, "older"), 2019, 1, 1, 0, 0, 0); break;
+            case 2: SetLocalTime(temp.WriteFile("dst/" + rel, "newer"), 2021, 1, 1, 0, 0, 0); break;
+            case 3: {
+                const std::string copy = temp.WriteFile("dst/" + rel, "read-only older");
+                SetLocalTime(copy, 2019, 1, 1, 0, 0, 0);
+                SetMode(copy, 0444);
+                break;
+            }
+            }
+        }
+        if (pick(2)) temp.WriteFile("dst/" + folder + "/orphan" + std::to_string(d), "orphan");
+        if (pick(2)) temp.WriteFile("dst/d" + std::to_string(d) + "/gone/inside", "orphan folder");
+    }
+    temp.WriteFile("src/x/inner", "a folder where the destination has a file");
+    temp.WriteFile("dst/x", "in the way");
+}
+
+struct PlanCase {
+    const char* label;
+    bool dateCheck;
+    bool keepReadOnly;
+    bool excludeLogs;
+};
+
+class FileCopyPlanTest : public ::testing::TestWithParam<PlanCase> {};
+
+void Configure(Cls_FileCopy& job, const TempDir& temp, const PlanCase& c) {
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    job.setIsSynchronized(true);
+    job.setFilter_IsNewDate(c.dateCheck);
+    job.setIsWithoutReadOnly(c.keepReadOnly);
+    if (c.excludeLogs) job.setFilter_AddExtension(".log");
+}
+
+TEST_P(FileCopyPlanTest, DryRunChangesNothingAndForetellsTheRealRun) {
+    const PlanCase& c = GetParam();
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        TempDir temp;
+        MakeTree(temp, seed);
+        const auto sourceBefore = Snapshot(temp / "src");
+        const auto destBefore = Snapshot(temp / "dst");
+
+        Cls_FileCopy dry;
+        Configure(dry, temp, c);
+        dry.setIsDryRun(true);
+        const bool dryResult = dry.PFncBln_FileCopy_withCreateFolder();
+        EXPECT_EQ(Snapshot(temp / "dst"), destBefore) << "seed " << seed;
+        EXPECT_EQ(Snapshot(temp / "src"), sourceBefore) << "seed " << seed;
+
+        Cls_FileCopy real;
+        Configure(real, temp, c);
+        EXPECT_EQ(real.PFncBln_FileCopy_withCreateFolder(), dryResult) << "seed " << seed;
+        EXPECT_EQ(real.getReport_Plan(), dry.getReport_Plan()) << "seed " << seed;
+        EXPECT_EQ(real.GetStr_Report(), dry.GetStr_Report()) << "seed " << seed;
+        EXPECT_EQ(real.getReport_FileList(), dry.getReport_FileList()) << "seed " << seed;
+        EXPECT_NE(dry.getReport_Plan().find("Remove : " + temp / "dst/x"), std::string::npos);
+        EXPECT_EQ(TempDir::ReadFile(temp / "dst/x/inner"), "a folder where the destination has a file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, FileCopyPlanTest,
+                         ::testing::Values(PlanCase{"Plain", false, false, false}, PlanCase{"DateCheck", true, false, false},
+                                           PlanCase{"KeepReadOnly", true, true, false},
+                                           PlanCase{"Filtered", true, false, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FileCopyPlanTest, RealRunRemovesOnlyWhatThePreviewAllowed) {
+    TempDir temp;
+    temp.WriteFile("src/keep", "k");
+    temp.WriteFile("dst/shown-file", "1");
+    temp.WriteFile("dst/shown-dir/a", "2");
+    temp.WriteFile("dst/came-back", "3");
+    Cls_FileCopy preview;
+    preview.setProp_PathFrom(temp / "src");
+    preview.setProp_PathTo(temp / "dst");
+    preview.setIsSynchronized(true);
+    preview.setIsDryRun(true);
+    ASSERT_TRUE(preview.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(preview.GetPlannedFileRemovals(), (std::vector<std::string>{temp / "dst/came-back", temp / "dst/shown-file"}));
+    EXPECT_EQ(preview.GetPlannedFolderRemovals(), (std::vector<std::string>{temp / "dst/shown-dir"}));
+
+    // Meanwhile one orphan gets its source back and a new orphan appears.
+    temp.WriteFile("src/came-back", "3");
+    temp.WriteFile("dst/appeared-since", "4");
+    std::vector<std::string> allowed = preview.GetPlannedFileRemovals();
+    allowed.insert(allowed.end(), preview.GetPlannedFolderRemovals().begin(), preview.GetPlannedFolderRemovals().end());
+    Cls_FileCopy real;
+    real.setProp_PathFrom(temp / "src");
+    real.setProp_PathTo(temp / "dst");
+    real.setIsSynchronized(true);
+    real.setRemovalAllowList(allowed);
+    ASSERT_TRUE(real.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"appeared-since", "came-back", "keep"}));
+    EXPECT_EQ(real.GetStr_Report(), SyncReport(2, 2, 2, 1, 1));
+}
+
+}  // namespace
