@@ -15,6 +15,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "app/FolderHandle.h"
 #include "app/RuntimeError.h"
 
 namespace {
@@ -64,53 +65,13 @@ std::string FolderOrCurrent(const std::string& path) {
     return parent.empty() ? std::string(".") : parent;
 }
 
-EntryKind KindOfMode(mode_t mode) {
-    if (S_ISREG(mode)) return EntryKind::File;
-    if (S_ISDIR(mode)) return EntryKind::Folder;
-    if (S_ISLNK(mode)) return EntryKind::Link;
-    return EntryKind::System;
-}
-
-EntryKind KindOfError(int error) {
-    return (error == ENOENT || error == ENOTDIR) ? EntryKind::Absent : EntryKind::Unknown;
-}
-
 FileTime TimeOf(const struct timespec& stamp) {
     return FileTime{static_cast<std::int64_t>(stamp.tv_sec), static_cast<std::int32_t>(stamp.tv_nsec)};
 }
 
-void FillFromStat(EntryStatus& status, const struct stat& info) {
-    status.size = S_ISREG(info.st_mode) ? static_cast<std::uint64_t>(info.st_size) : 0;
-    status.mode = info.st_mode & 07777;
-    status.modified = TimeOf(info.st_mtim);
-    status.device = static_cast<std::uint64_t>(info.st_dev);
-    status.inode = static_cast<std::uint64_t>(info.st_ino);
-}
-
 // Status of `name` relative to the open folder `folderFd` (AT_FDCWD for a
 // whole path), without following a link, plus the link's target.
-EntryStatus ProbeAt(int folderFd, const char* name) {
-    EntryStatus status;
-    struct stat info {};
-    if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        status.error = errno;
-        status.kind = status.target = KindOfError(status.error);
-        return status;
-    }
-    status.kind = status.target = KindOfMode(info.st_mode);
-    if (status.kind != EntryKind::Link) {
-        FillFromStat(status, info);
-        return status;
-    }
-    if (fstatat(folderFd, name, &info, 0) != 0) {
-        status.error = errno;
-        status.target = KindOfError(status.error);
-        return status;
-    }
-    status.target = KindOfMode(info.st_mode);
-    FillFromStat(status, info);
-    return status;
-}
+EntryStatus ProbeAt(int folderFd, const char* name) { return FolderHandle::StatusAt(folderFd, name); }
 
 // Closes a descriptor when the scope ends.
 class FdGuard {

@@ -43,7 +43,9 @@ void FillFromStat(EntryStatus& status, const struct stat& info) {
     status.inode = static_cast<std::uint64_t>(info.st_ino);
 }
 
-EntryStatus StatusAt(int folderFd, const char* name) {
+}  // namespace
+
+EntryStatus FolderHandle::StatusAt(int folderFd, const char* name) {
     EntryStatus status;
     struct stat info {};
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -65,6 +67,8 @@ EntryStatus StatusAt(int folderFd, const char* name) {
     FillFromStat(status, info);
     return status;
 }
+
+namespace {
 
 EntryKind KindOfDirent(unsigned char type) {
     switch (type) {
@@ -258,6 +262,22 @@ int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::stri
     return CopyThroughNamedTemp(folderFd, in, info, name, false);
 }
 
+// A listing of the open folder `fd` with a description of its own, so
+// readers of the same folder keep their places.
+DIR* OpenListing(int fd, int& error) {
+    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) {
+        error = errno;
+        return nullptr;
+    }
+    DIR* folder = ::fdopendir(listed);
+    if (!folder) {
+        error = errno;
+        ::close(listed);
+    }
+    return folder;
+}
+
 // ---- removal ----
 
 int RemoveContents(int fd, dev_t device);
@@ -282,15 +302,9 @@ int RemoveFolderAt(int parentFd, const char* name, dev_t device) {
 }
 
 int RemoveContents(int fd, dev_t device) {
-    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return errno;
-    DIR* folder = ::fdopendir(listed);
-    if (!folder) {
-        const int error = errno;
-        ::close(listed);
-        return error;
-    }
     int error = 0;
+    DIR* folder = OpenListing(fd, error);
+    if (!folder) return error;
     while (error == 0) {
         errno = 0;
         const struct dirent* item = ::readdir(folder);
@@ -375,16 +389,9 @@ int FolderHandle::MakeChild(const std::string& name, FolderHandle& out) const {
 
 int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
     out.clear();
-    // A description of its own: readers on other threads keep their places.
-    const int listed = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) return errno;
-    DIR* folder = ::fdopendir(listed);
-    if (!folder) {
-        const int error = errno;
-        ::close(listed);
-        return error;
-    }
     int error = 0;
+    DIR* folder = OpenListing(fd_, error);
+    if (!folder) return error;
     while (true) {
         errno = 0;
         const struct dirent* item = ::readdir(folder);

@@ -47,6 +47,8 @@ public:
     int ReadEntries(std::vector<FolderEntry>& out) const;
     // Status of `name` without following it; for a link also its target.
     EntryStatus Status(const std::string& name) const;
+    // The same relative to any descriptor (AT_FDCWD: `name` is a whole path).
+    static EntryStatus StatusAt(int folderFd, const char* name);
 
     // Copies the file `sourceName` of `sourceFolder` (a link to a file is
     // copied by content) to `name` here, carrying its permission bits, its
