@@ -22,10 +22,11 @@ const char* const JobSource = "Cls_FileCopy";
 
 // Work handed to the pool before the walk waits for it and applies the
 // outcomes: bounds the memory the outcomes in hand hold meanwhile.
-const std::size_t OutcomeBatch = 2048;
+const std::size_t OutcomeBatch = 8192;
 
-// Files (or folders to mirror) one worker task takes in turn.
-const std::size_t ChunkSize = 8;
+// Files of one folder one worker task takes in turn: small folders go to one
+// worker whole, a large one is spread over several.
+const std::size_t ChunkSize = 256;
 
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
@@ -244,6 +245,8 @@ void Cls_FileCopy::setIsWithoutReadOnly(bool vData) { IsWithoutReadOnly = vData;
 void Cls_FileCopy::setIsSynchronized(bool vData) { IsSynchronized = vData; }
 void Cls_FileCopy::setIsAbort(bool vData) { IsAbort = vData; }
 void Cls_FileCopy::setIsDryRun(bool vData) { IsDryRun = vData; }
+void Cls_FileCopy::setIsRecordPlan(bool vData) { IsRecordPlan = vData; }
+void Cls_FileCopy::setWorkerThreads(unsigned vData) { WorkerThreads = vData; }
 void Cls_FileCopy::setIsUseTrash(bool vData) { IsUseTrash = vData; }
 
 void Cls_FileCopy::setRemovalAllowList(const std::vector<std::string>& vData) {
@@ -339,7 +342,9 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         FolderHandle::RaiseOpenLimit();
         FolderPair root;
         if (!OpenRoots(root)) return false;
-        if (!IsNoCopy && !IsDryRun) Pool = std::make_unique<CopyWorkerPool>(CopyWorkerPool::DefaultThreadCount());
+        if (!IsNoCopy && !IsDryRun && WorkerThreads != 1) {
+            Pool = std::make_unique<CopyWorkerPool>(WorkerThreads ? WorkerThreads : CopyWorkerPool::DefaultThreadCount());
+        }
         const bool walked = WalkFolder(root, true);
         // Whichever way the walk ended, nothing it handed out keeps running.
         return FinishCopies() && walked && !HasFailures();
@@ -562,22 +567,19 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
 
 
 // The file loop of one folder: every ordinary source file is shown and
-// counted; a selected one is decided here and, when it is to be copied,
-// handed to a worker.
+// counted; a file whose ending is selected is decided here or, when its
+// destination folder is open, on a worker beside the copy.
 bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                                    const std::vector<FolderEntry>& dest) {
     try {
-        std::string path;
-        const bool needsTime = HasLowerBound || HasEqualBound || HasUpperBound || IsNewDate ||
-                               (IsNoPath && FileListAddDate);
         for (const FolderEntry& e : source) {
             if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
-            JoinInto(path, pair.srcPath, e.name);
-            ShowProgress(ShownText(path));
-            EntryStatus status;
-            status.kind = status.target = EntryKind::File;
-            if (needsTime) status = pair.src->Status(e.name);
-            if (IsFileSelected(status, e.name)) CopyOneFile(pair, e.name, status, FindEntry(dest, e.name) != nullptr);
+            if (HasShowControl) {
+                std::string path;
+                JoinInto(path, pair.srcPath, e.name);
+                ShowProgress(ShownText(path));
+            }
+            if (IsExtensionSelected(e.name)) CopyOneFile(pair, e.name, FindEntry(dest, e.name) != nullptr);
             ++AllFilesCount;
             if (!FinishIfMany()) return false;
         }
@@ -591,13 +593,13 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
     }
 }
 
-bool Cls_FileCopy::IsFileSelected(const EntryStatus& source, const std::string& name) {
+bool Cls_FileCopy::IsFileSelected(const EntryStatus& source, const std::string& name) const {
     return IsInDateWindow(source) && IsExtensionSelected(name);
 }
 
 // A time that cannot be read lets the file through here: the file is then
 // decided as a failure, never silently left out.
-bool Cls_FileCopy::IsInDateWindow(const EntryStatus& source) {
+bool Cls_FileCopy::IsInDateWindow(const EntryStatus& source) const {
     if (!HasLowerBound && !HasEqualBound && !HasUpperBound) return true;
     if (source.target != EntryKind::File) return true;
     const std::int64_t key = StampKey(FileSystemObject::ToLocalTime(source.modified));
@@ -651,96 +653,134 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
 // Decides one selected file against what its destination holds (the one
 // rule of the run) and hands a copy to the workers. The outcome joins the
 // queue only once decided: recording a folder failure applies the queue.
-void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, const EntryStatus& source,
-                               bool destListed) {
+
+// Queues one file whose ending is selected. With its destination folder open
+// the whole decision runs on a worker; otherwise it is made here, where a
+// missing folder can be created first.
+void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool destListed) {
     FileOutcome outcome;
     JoinInto(outcome.src, pair.srcPath, name);
-    if (IsNoPath) outcome.line = FileListAddDate ? ShownText(name) + " " + LastModifiedText(source) : ShownText(name);
-    Decide(outcome, pair, name, source, destListed);
+    outcome.name = name;
+    outcome.destListed = destListed;
+    outcome.from = pair.src;
+    outcome.into = pair.dst;
+    if (pair.dst && Pool) {
+        outcome.task = FileOutcome::Task::Decide;
+    } else if (SelectAndDecide(outcome)) {
+        if (PrepareDestFolder(pair)) {
+            outcome.into = pair.dst;
+            outcome.task = IsDryRun ? FileOutcome::Task::None : FileOutcome::Task::Copy;
+        } else {
+            Fail(outcome, pair.dstError);
+        }
+    }
+    if (outcome.task == FileOutcome::Task::None) outcome.done.Set();
     Outcomes.push_back(std::move(outcome));
-    if (Outcomes.back().copy) StartCopy(Outcomes.back());
+    if (Outcomes.back().task != FileOutcome::Task::None) StartTask(Outcomes.back());
 }
 
-void Cls_FileCopy::Decide(FileOutcome& outcome, FolderPair& pair, const std::string& name, const EntryStatus& source,
-                          bool destListed) {
+// The date window and then the one rule of the run for a selected file:
+// what its destination holds decides. True when a copy is to be made.
+// Touches nothing but `outcome`, the run's fixed settings and the handles,
+// so it runs on the walk thread and on the workers alike.
+bool Cls_FileCopy::SelectAndDecide(FileOutcome& outcome) const {
     const bool timeNeeded = IsNewDate || HasLowerBound || HasEqualBound || HasUpperBound;
+    EntryStatus source;
+    source.kind = source.target = EntryKind::File;
+    if (timeNeeded || (IsNoPath && FileListAddDate)) source = outcome.from->Status(outcome.name);
+    if (!IsInDateWindow(source)) {
+        outcome.kind = FileOutcome::Kind::NotSelected;
+        return false;
+    }
+    if (IsNoPath) {
+        outcome.line = ShownText(outcome.name);
+        if (FileListAddDate) outcome.line += " " + LastModifiedText(source);
+    }
     if (timeNeeded && source.target != EntryKind::File) return Fail(outcome, source.error ? source.error : ENOENT);
 
     EntryStatus target;
     target.kind = target.target = EntryKind::Absent;
-    if (pair.dst && destListed) target = pair.dst->Status(name);
+    if (outcome.into && outcome.destListed) target = outcome.into->Status(outcome.name);
     if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) {
         return Fail(outcome, target.error ? target.error : EIO);
     }
     if (IsNewDate && target.IsFileLike() && source.modified.seconds <= target.modified.seconds) {
         outcome.kind = FileOutcome::Kind::NotNewer;
-        return;
+        return false;
     }
     // Only a real file's mode is changed, never that of a link's target.
     if (!IsWithoutReadOnly && target.kind == EntryKind::File && target.IsReadOnly()) {
         if (!IsDryRun) {
-            if (const int error = pair.dst->MakeWritable(name)) return Fail(outcome, error);
+            if (const int error = outcome.into->MakeWritable(outcome.name)) return Fail(outcome, error);
         }
         target.mode |= 0200;
     }
-    if (IsNoCopy) return;
-    if (!PrepareDestFolder(pair)) return Fail(outcome, pair.dstError);
-    if (IsDryRun) {
-        if (const int error = FolderHandle::CopyRefusal(target)) return Fail(outcome, error);
-        return;
-    }
-    outcome.copy = true;
-    outcome.from = pair.src;
-    outcome.into = pair.dst;
-    outcome.name = name;
+    if (IsNoCopy) return false;
+    if (const int error = FolderHandle::CopyRefusal(target)) return Fail(outcome, error);
     outcome.target = target;
+    return true;
 }
 
-void Cls_FileCopy::Fail(FileOutcome& outcome, int error) {
+bool Cls_FileCopy::Fail(FileOutcome& outcome, int error) const {
     outcome.kind = FileOutcome::Kind::Failed;
     outcome.error = error;
+    return false;
 }
 
-void Cls_FileCopy::StartCopy(FileOutcome& outcome) {
+void Cls_FileCopy::StartTask(FileOutcome& outcome) {
     if (!Pool) {
-        RunCopy(outcome);
+        RunTask(outcome);
+        outcome.done.Set();
         return;
     }
-    // `outcome` stays where it is until FinishCopies has waited for the pool.
+    // `outcome` stays where it is until it is applied, which waits for it.
     Chunk.push_back(&outcome);
     if (Chunk.size() >= ChunkSize) SubmitChunk();
 }
 
-// Hands the collected copies to one worker: a few files a task keep the
-// hand-off cheaper than a copy, yet spread a large folder over the workers.
+// Hands the collected files to one worker. A chunk holds the files of one
+// folder (the walk submits at the end of each folder), so a worker owns
+// whole small folders and the folder locks of the destination are rarely
+// fought over; a large folder is spread over several workers.
 void Cls_FileCopy::SubmitChunk() {
     if (Chunk.empty()) return;
     std::vector<FileOutcome*> items;
     items.swap(Chunk);
     try {
-        Pool->Submit([items] {
-            for (FileOutcome* outcome : items) RunCopy(*outcome);
+        Pool->Submit([this, items] {
+            for (FileOutcome* outcome : items) {
+                RunTask(*outcome);
+                outcome->done.Set();
+                Completed.fetch_add(1, std::memory_order_release);
+                Completed.notify_one();
+            }
         });
     } catch (const std::exception&) {
         // Not handed out: done here, so every outcome in hand is real.
-        for (FileOutcome* outcome : items) RunCopy(*outcome);
+        for (FileOutcome* outcome : items) {
+            RunTask(*outcome);
+            outcome->done.Set();
+        }
     }
 }
 
-// May run on a worker thread: touches nothing but `outcome` and its handles.
-void Cls_FileCopy::RunCopy(FileOutcome& outcome) {
+// May run on a worker thread: touches nothing but `outcome`, its handles
+// and the run's fixed settings.
+void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
     try {
-        const int error = outcome.into->CopyFileFrom(*outcome.from, outcome.name, outcome.name, outcome.target);
-        if (error != 0) {
-            outcome.kind = FileOutcome::Kind::Failed;
-            outcome.error = error;
+        if (outcome.task == FileOutcome::Task::Decide && (!SelectAndDecide(outcome) || IsDryRun)) {
+            outcome.from.reset();
+            outcome.into.reset();
+            return;
         }
+        const int error = outcome.into->CopyFileFrom(*outcome.from, outcome.name, outcome.name, outcome.target);
+        if (error != 0) Fail(outcome, error);
     } catch (const std::exception& error) {
         outcome.kind = FileOutcome::Kind::Failed;
         outcome.fatal = true;
         outcome.fatalText = error.what();
     }
-    // The handles are released here, so the descriptors do not wait for the apply.
+    // The handles go now, so the descriptors do not wait for the apply.
     outcome.from.reset();
     outcome.into.reset();
 }
@@ -753,8 +793,16 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
         return false;
     }
     switch (outcome.kind) {
+    case FileOutcome::Kind::NotSelected: break;
     case FileOutcome::Kind::NotNewer: ++NotNewerCount; break;
-    case FileOutcome::Kind::Failed: ReportFailure(FailureKind::Copy, outcome.src, outcome.error, false); break;
+    case FileOutcome::Kind::Failed:
+        ShowFailure(static_cast<FailureKind>(outcome.failure), outcome.src, outcome.error);
+        break;
+    case FileOutcome::Kind::Removed:
+        AddReportLine(ShownText(outcome.src), true, outcome.isFolder);
+        AddPlanLine(outcome.isFolder ? "RemDir : " : "Remove : ", outcome.src);
+        (outcome.isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(outcome.src);
+        break;
     case FileOutcome::Kind::Copied:
         ++CopiedCount;
         AddReportLine(IsNoPath ? outcome.line : ShownText(outcome.src), false, false);
@@ -764,6 +812,16 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     return true;
 }
 
+// Applies the finished outcomes at the front, in walk order, without
+// waiting for the others. False after a failure that ends the run.
+bool Cls_FileCopy::ApplyFinished() {
+    while (!Stopped && !Outcomes.empty() && Outcomes.front().done.IsSet()) {
+        if (!ApplyOutcome(Outcomes.front())) Stopped = true;
+        Outcomes.pop_front();
+    }
+    return !Stopped;
+}
+
 // Waits for the work in hand and applies every outcome in walk order. False
 // after a failure that ends the run.
 bool Cls_FileCopy::FinishCopies() {
@@ -771,26 +829,33 @@ bool Cls_FileCopy::FinishCopies() {
         SubmitChunk();
         Pool->Wait();
     }
-    bool goOn = !Stopped;
+    // Every outcome is finished now; none is dropped unapplied.
     for (FileOutcome& outcome : Outcomes) {
-        if (!goOn) break;
-        goOn = ApplyOutcome(outcome);
+        if (Stopped) break;
+        if (!ApplyOutcome(outcome)) Stopped = true;
     }
     Outcomes.clear();
-    if (!goOn) Stopped = true;
-    return goOn;
+    return !Stopped;
 }
 
+// Keeps the outcomes in hand below the bound: applies what is finished and,
+// while too many are left, waits for the oldest one.
 bool Cls_FileCopy::FinishIfMany() {
-    if (Stopped) return false;
-    return Outcomes.size() < OutcomeBatch || FinishCopies();
+    if (!ApplyFinished()) return false;
+    while (Outcomes.size() >= OutcomeBatch) {
+        SubmitChunk();
+        const std::uint64_t seen = Completed.load(std::memory_order_acquire);
+        if (!Outcomes.front().done.IsSet()) Completed.wait(seen, std::memory_order_acquire);
+        if (!ApplyFinished()) return false;
+    }
+    return true;
 }
 
 // A message box of the walk itself comes after those of the work before it;
 // a failure applied here ends the run at the next folder.
 void Cls_FileCopy::FinishBeforeBox() { FinishCopies(); }
 
-std::string Cls_FileCopy::LastModifiedText(const EntryStatus& source) {
+std::string Cls_FileCopy::LastModifiedText(const EntryStatus& source) const {
     if (source.target != EntryKind::File) return {};
     return GeneralDateText(FileSystemObject::ToLocalTime(source.modified));
 }
@@ -830,9 +895,11 @@ void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool 
         ReportFailure(FailureKind::Remove, path, error);
         return;
     }
-    AddReportLine(ShownText(path), true, isFolder);
-    AddPlanLine(isFolder ? "RemDir : " : "Remove : ", path);
-    (isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(path);
+    FileOutcome removed;
+    removed.kind = FileOutcome::Kind::Removed;
+    removed.src = path;
+    removed.isFolder = isFolder;
+    QueueFinished(std::move(removed));
 }
 
 int Cls_FileCopy::RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder, const std::string& path) {
@@ -841,6 +908,7 @@ int Cls_FileCopy::RemoveEntry(FolderPair& pair, const std::string& name, bool is
 }
 
 void Cls_FileCopy::AddPlanLine(const char* label, const std::string& path) {
+    if (!IsDryRun && !IsRecordPlan) return;
     PlanText += label;
     PlanText += ShownText(path);
     PlanText += CrLf;
@@ -871,10 +939,23 @@ void Cls_FileCopy::RecordFailure(FailureKind kind, const std::string& path, int 
     FailedText += CrLf;
 }
 
-// Records the failure after the outcomes of the work before it, so the list
-// keeps walk order, and shows it when messages are on.
-void Cls_FileCopy::ReportFailure(FailureKind kind, const std::string& path, int error, bool finishFirst) {
-    if (finishFirst) FinishBeforeBox();
+// Queued behind the work before it, so the failure keeps walk order.
+void Cls_FileCopy::ReportFailure(FailureKind kind, const std::string& path, int error) {
+    FileOutcome failed;
+    failed.kind = FileOutcome::Kind::Failed;
+    failed.failure = static_cast<int>(kind);
+    failed.src = path;
+    failed.error = error;
+    QueueFinished(std::move(failed));
+}
+
+void Cls_FileCopy::QueueFinished(FileOutcome&& outcome) {
+    outcome.done.Set();
+    Outcomes.push_back(std::move(outcome));
+}
+
+// Records a failure as its outcome is applied, and shows it when messages are on.
+void Cls_FileCopy::ShowFailure(FailureKind kind, const std::string& path, int error) {
     RecordFailure(kind, path, error);
     if (!MsgDisplayFlg) return;
     SetPendingError(RuntimeError::FromErrno(error, ShownText(path), JobSource));

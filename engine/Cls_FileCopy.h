@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -69,6 +70,11 @@ public:
     // A dry run walks and decides as a real run does, changes nothing on
     // disk, and reports what the real run would have done.
     void setIsDryRun(bool vData);
+    // Worker threads of a run: 0 (the default) sizes them to the machine, 1
+    // does everything on the caller's thread.
+    void setWorkerThreads(unsigned vData);
+    // A real run keeps the plan lines only when asked (a dry run always does).
+    void setIsRecordPlan(bool vData);
     // One line per decision of the run, in walk order: "Copy : ", "Remove : "
     // or "RemDir : " and the shown path, each ended with CR LF.
     const std::string& getReport_Plan() const { return PlanText; }
@@ -98,21 +104,40 @@ private:
         std::vector<std::string> removedNames;   // a dry run: entries it would have removed here
     };
 
-    // What a selected file will have done, decided by the walk; a copy runs
-    // on a worker and is applied on the caller's thread afterwards, in walk
-    // order, like every other outcome.
+    // Set once by the thread that finished an outcome, read by the walk.
+    struct DoneFlag {
+        std::atomic<bool> value{false};
+        DoneFlag() = default;
+        DoneFlag(const DoneFlag& other) : value(other.value.load()) {}
+        DoneFlag& operator=(const DoneFlag& other) {
+            value = other.value.load();
+            return *this;
+        }
+        void Set() { value.store(true, std::memory_order_release); }
+        bool IsSet() const { return value.load(std::memory_order_acquire); }
+    };
+
+    // One file whose ending is selected, in walk order. Its decision and copy
+    // may run on a worker; everything the run shows or counts for it is
+    // applied on the caller's thread afterwards, in this order.
     struct FileOutcome {
-        enum class Kind { Copied, NotNewer, Failed };
+        enum class Kind { Copied, NotNewer, Failed, NotSelected, Removed };
+        // What a worker still does: nothing, the copy, or decide and copy.
+        enum class Task { None, Copy, Decide };
         Kind kind = Kind::Copied;
+        Task task = Task::None;
         std::string src;   // the full source path (bytes)
         std::string line;  // the file-list line when it is not the shown source path
         int error = 0;     // Failed: errno
-        bool copy = false;           // a copy is still to be made on a worker
-        std::shared_ptr<FolderHandle> from, into;
+        int failure = 0;   // Failed: a FailureKind (a copy by default)
+        bool isFolder = false;  // Removed: a folder, else a file (`src` holds its path)
+        std::shared_ptr<FolderHandle> from, into;  // the two folders; `into` null while missing
         std::string name;
-        EntryStatus target;          // the destination entry as the walk saw it
-        bool fatal = false;          // a failure outside the file system ends the run
+        bool destListed = false;  // the destination folder holds an entry of that name
+        EntryStatus target;       // the destination entry as the decision saw it
+        bool fatal = false;       // a failure outside the file system ends the run
         std::string fatalText;
+        DoneFlag done;
     };
 
     void SetDateBound(const std::string& date, const std::string& time, bool& flag, std::string& bound);
@@ -129,24 +154,24 @@ private:
     bool IsFolderSelected(const std::string& dir, bool isRoot) const;
     bool CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                          const std::vector<FolderEntry>& dest);
-    bool IsFileSelected(const EntryStatus& source, const std::string& name);
-    bool IsInDateWindow(const EntryStatus& source);
+    bool IsFileSelected(const EntryStatus& source, const std::string& name) const;
+    bool IsInDateWindow(const EntryStatus& source) const;
     std::string ToStampText(const std::string& text) const;
     bool IsExtensionSelected(const std::string& name) const;
 
     bool PrepareDestFolder(FolderPair& pair);
-    void CopyOneFile(FolderPair& pair, const std::string& name, const EntryStatus& source, bool destListed);
-    void Decide(FileOutcome& outcome, FolderPair& pair, const std::string& name, const EntryStatus& source,
-                bool destListed);
-    void Fail(FileOutcome& outcome, int error);
-    void StartCopy(FileOutcome& outcome);
+    void CopyOneFile(FolderPair& pair, const std::string& name, bool destListed);
+    bool SelectAndDecide(FileOutcome& outcome) const;
+    bool Fail(FileOutcome& outcome, int error) const;
+    void StartTask(FileOutcome& outcome);
     void SubmitChunk();
-    static void RunCopy(FileOutcome& outcome);
+    void RunTask(FileOutcome& outcome) const;
     bool FinishCopies();
     bool FinishIfMany();
+    bool ApplyFinished();
     void FinishBeforeBox();
     bool ApplyOutcome(FileOutcome& outcome);
-    std::string LastModifiedText(const EntryStatus& source);
+    std::string LastModifiedText(const EntryStatus& source) const;
 
     bool RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
                        const std::vector<FolderEntry>& dest);
@@ -160,8 +185,10 @@ private:
     // A failure of the run: counted by kind, listed with its path and reason.
     enum class FailureKind { Copy, CreateFolder, ReadFolder, Remove };
     void RecordFailure(FailureKind kind, const std::string& path, int error);
-    // `finishFirst` false: called while the outcomes in hand are being applied.
-    void ReportFailure(FailureKind kind, const std::string& path, int error, bool finishFirst = true);
+    // Queues a failure of the walk itself after the outcomes before it.
+    void ReportFailure(FailureKind kind, const std::string& path, int error);
+    void ShowFailure(FailureKind kind, const std::string& path, int error);
+    void QueueFinished(FileOutcome&& outcome);
 
     // Run set-up and the safety checks around the walk.
     bool PrepareRoots();
@@ -208,6 +235,8 @@ private:
     bool MsgDisplayFlg = false;
 
     bool IsDryRun = false;
+    bool IsRecordPlan = false;
+    unsigned WorkerThreads = 0;
     bool IsUseTrash = false;
     bool HasAllowList = false;
     std::unordered_set<std::string> AllowedRemovals;
@@ -227,6 +256,7 @@ private:
     std::deque<FileOutcome> Outcomes;      // decided and not yet applied (stable addresses)
     bool Stopped = false;                  // a failure applied at a wait ends the run
     std::vector<FileOutcome*> Chunk;       // collected for the next worker task
+    std::atomic<std::uint64_t> Completed{0};  // outcomes finished by the workers, to wait on
 
     // Failures of the run, in walk order.
     std::int32_t FailedCopyCount = 0;

@@ -6,7 +6,7 @@
 
 unsigned CopyWorkerPool::DefaultThreadCount() {
     const unsigned processors = std::thread::hardware_concurrency();
-    return std::clamp(2 * processors, 2u, 8u);
+    return std::clamp(2 * processors, 2u, 16u);
 }
 
 CopyWorkerPool::CopyWorkerPool(unsigned threads) {

@@ -19,14 +19,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Everything a run could change about a tree: kinds, bytes, modes, times.
-std::map<std::string, std::string> Snapshot(const std::string& root) {
+// Everything a run could change about a tree: kinds, bytes, modes, times
+// (of folders only with `folderTimes`: two runs create folders at other times).
+std::map<std::string, std::string> Snapshot(const std::string& root, bool folderTimes = true) {
     std::map<std::string, std::string> state;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         struct stat info {};
         ::lstat(it->path().c_str(), &info);
-        std::string entry = std::to_string(info.st_mode) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
-                            std::to_string(info.st_mtim.tv_nsec);
+        std::string entry = std::to_string(info.st_mode);
+        if (folderTimes || !S_ISDIR(info.st_mode)) {
+            entry += " " + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+        }
         if (S_ISREG(info.st_mode)) entry += " " + TempDir::ReadFile(it->path().string());
         state[fs::relative(it->path(), root).string()] = entry;
     }
@@ -61,7 +64,7 @@ void MakeTree(const TempDir& temp, unsigned seed) {
         if (pick(2)) temp.WriteFile("dst/" + folder + "/orphan" + std::to_string(d), "orphan");
         if (pick(2)) temp.WriteFile("dst/d" + std::to_string(d) + "/gone/inside", "orphan folder");
     }
-    temp.WriteFile("src/x/inner", "a folder where the destination has a file");
+    SetLocalTime(temp.WriteFile("src/x/inner", "a folder where the destination has a file"), 2020, 2, 1, 0, 0, 0);
     temp.WriteFile("dst/x", "in the way");
 }
 
@@ -101,6 +104,7 @@ TEST_P(FileCopyPlanTest, DryRunChangesNothingAndForetellsTheRealRun) {
 
         Cls_FileCopy real;
         Configure(real, temp, c);
+        real.setIsRecordPlan(true);
         EXPECT_EQ(real.PFncBln_FileCopy_withCreateFolder(), dryResult) << "seed " << seed;
         EXPECT_EQ(real.getReport_Plan(), dry.getReport_Plan()) << "seed " << seed;
         EXPECT_EQ(real.GetStr_Report(), dry.GetStr_Report()) << "seed " << seed;
@@ -115,6 +119,52 @@ INSTANTIATE_TEST_SUITE_P(Options, FileCopyPlanTest,
                                            PlanCase{"KeepReadOnly", true, true, false},
                                            PlanCase{"Filtered", true, false, true}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The entries in which two snapshots differ, for a readable failure.
+std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b) {
+    std::vector<std::string> differ;
+    for (const auto& [path, state] : a) {
+        const auto other = b.find(path);
+        if (other == b.end() || other->second != state) differ.push_back(path + ": " + state);
+    }
+    for (const auto& [path, state] : b) {
+        if (a.count(path) == 0) differ.push_back(path + " only in the second: " + state);
+    }
+    return differ;
+}
+
+std::string WithoutRoot(std::string text, const std::string& root) {
+    for (std::size_t at = text.find(root); at != std::string::npos; at = text.find(root, at)) text.replace(at, root.size(), "@");
+    return text;
+}
+
+// Workers finish in any order; what the run shows never depends on it.
+TEST_P(FileCopyPlanTest, ParallelRunGivesWhatARunOnOneThreadGives) {
+    const PlanCase& c = GetParam();
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        TempDir serialTree, parallelTree;
+        MakeTree(serialTree, seed);
+        MakeTree(parallelTree, seed);
+        // Read-only copies the run may not clear, and a folder in a file's way: failures.
+        Cls_FileCopy serial, parallel;
+        for (Cls_FileCopy* job : {&serial, &parallel}) job->setIsRecordPlan(true);
+        Configure(serial, serialTree, c);
+        Configure(parallel, parallelTree, c);
+        serialTree.MakeDir("dst/d0/f7.txt");
+        parallelTree.MakeDir("dst/d0/f7.txt");
+        serial.setWorkerThreads(1);
+        parallel.setWorkerThreads(16);
+        EXPECT_EQ(serial.PFncBln_FileCopy_withCreateFolder(), parallel.PFncBln_FileCopy_withCreateFolder());
+        const std::string a = serialTree.Path(), b = parallelTree.Path();
+        EXPECT_EQ(WithoutRoot(serial.GetStr_Report(), a), WithoutRoot(parallel.GetStr_Report(), b)) << seed;
+        EXPECT_EQ(WithoutRoot(serial.getReport_FileList(), a), WithoutRoot(parallel.getReport_FileList(), b)) << seed;
+        EXPECT_EQ(WithoutRoot(serial.getReport_Plan(), a), WithoutRoot(parallel.getReport_Plan(), b)) << seed;
+        EXPECT_EQ(Differences(Snapshot(serialTree / "dst", false), Snapshot(parallelTree / "dst", false)),
+                  std::vector<std::string>{})
+            << seed;
+    }
+}
 
 TEST(FileCopyPlanTest, RealRunRemovesOnlyWhatThePreviewAllowed) {
     TempDir temp;
