@@ -39,10 +39,17 @@ public:
     void DefaultToday(bool value) { defaultToday_ = BooleanText(value); }
 
     // ---- remembered texts and current values ----
+    // These two stand before List in the file, where an opening tag such as
+    // "<List>" in them would hide the real List element: like the paths, a
+    // text the file cannot carry back (CanStoreText) is not taken.
     const std::string& SettingString() const { return settingString_; }
-    void SettingString(const std::string& value) { settingString_ = value; }
+    void SettingString(const std::string& value) {
+        if (CanStoreText(value)) settingString_ = value;
+    }
     const std::string& LastItem() const { return lastItem_; }
-    void LastItem(const std::string& value) { lastItem_ = value; }
+    void LastItem(const std::string& value) {
+        if (CanStoreText(value)) lastItem_ = value;
+    }
     // Titles, each preceded by CR LF.
     const std::string& List() const { return list_; }
     void List(const std::string& value) { list_ = value; }

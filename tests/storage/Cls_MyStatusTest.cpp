@@ -480,7 +480,7 @@ TEST_F(Cls_MyStatusTest, LinkedFolderAndLinkedFileAreWrittenWhereTheyLead) {
 
 // Line breaks would come back as CR LF and "<" or ">" can break another
 // lookup: such paths are never taken, so the stored value stays.
-TEST_F(Cls_MyStatusTest, PathsTheFileCannotCarryBackAreNeverWritten) {
+TEST_F(Cls_MyStatusTest, TextsTheFileCannotCarryBackAreNeverWritten) {
     auto store = NewStore();
     StoreSetting(*store, "A", "/good/src", "/good/dst");
     for (const std::string bad : {"/x\ny", "/x\ry", "/a<b", "/a>b", "/Path先>"}) {
@@ -489,6 +489,13 @@ TEST_F(Cls_MyStatusTest, PathsTheFileCannotCarryBackAreNeverWritten) {
         EXPECT_EQ(store->Path元(), "/good/src");
         EXPECT_EQ(store->Path先(), "/good/dst");
     }
+    // A preset name or title with "<List>" would hide the List element that follows.
+    store->SettingString("weekly");
+    store->SettingString("<List>");
+    store->LastItem("A");
+    store->LastItem("x<List>");
+    EXPECT_EQ(store->SettingString(), "weekly");
+    EXPECT_EQ(store->LastItem(), "A");
     store->List("\r\nA");
     ASSERT_TRUE(store->SaveFile());
     auto again = NewStore();
@@ -496,6 +503,8 @@ TEST_F(Cls_MyStatusTest, PathsTheFileCannotCarryBackAreNeverWritten) {
     again->SetItem("A");
     EXPECT_EQ(again->Path元(), "/good/src");
     EXPECT_EQ(again->Path先(), "/good/dst");
+    EXPECT_EQ(again->SettingString(), "weekly");
+    EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_TRUE(Cls_MyStatus::CanStoreText("/home/user/写真 (1)/a&b;'c'"));
 }
 
