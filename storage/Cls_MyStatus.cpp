@@ -39,7 +39,9 @@ std::vector<std::string> ListedTitles(const std::string& list) {
     return titles;
 }
 
-LocalDateTime Now() { return FileSystemObject::ToLocalTime(FileTime{static_cast<std::int64_t>(std::time(nullptr)), 0}); }
+LocalDateTime Now() {
+    return FileSystemObject::ToLocalTime(FileTime{static_cast<std::int64_t>(std::time(nullptr)), 0});
+}
 
 RuntimeError AsRuntimeError(const std::exception& error, const char* source) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return *runtime;
@@ -252,26 +254,28 @@ bool Cls_MyStatus::ReadsBackWhole() {
     return true;
 }
 
-// Shown whatever MsgDisplayFlg_Prop says: the user must learn where the old
-// settings went.
+// Both boxes are shown whatever MsgDisplayFlg_Prop says: the user must learn
+// where the old settings went.
 bool Cls_MyStatus::SetDamagedFileAside() {
     const std::string path = StatusFilePath();
+    DamagedFile::Aside aside;
     try {
-        const DamagedFile::Aside aside = DamagedFile::SetAside(path, Now());
-        std::string text = "設定ファイルが壊れていたため、初期値で始めます。" + std::string(CrLf) +
-                           "壊れたファイルは次の名前で残してあります。" + std::string(CrLf) + Rule + std::string(CrLf) +
-                           "FileName : [" + aside.file + "]";
-        if (!aside.backup.empty()) text += std::string(CrLf) + "Backup   : [" + aside.backup + "]";
-        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, text, DamagedTitle);
-        SaveFile();
-    } catch (const RuntimeError&) {
+        aside = DamagedFile::SetAside(path, Now());
+    } catch (const std::exception&) {
         holdFile_ = true;
         ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation,
                     "設定ファイルが壊れていますが、別の名前に変えられませんでした。" + std::string(CrLf) +
                         "このファイルには書き込まずに、初期値で始めます。" + std::string(CrLf) + Rule +
                         std::string(CrLf) + "FileName : [" + path + "]",
                     DamagedTitle);
+        return false;
     }
+    std::string text = "設定ファイルが壊れていたため、初期値で始めます。" + std::string(CrLf) +
+                       "壊れたファイルは次の名前で残してあります。" + std::string(CrLf) + Rule + std::string(CrLf) +
+                       "FileName : [" + aside.file + "]";
+    if (!aside.backup.empty()) text += std::string(CrLf) + "Backup   : [" + aside.backup + "]";
+    ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, text, DamagedTitle);
+    SaveFile();
     return false;
 }
 

@@ -186,9 +186,11 @@ bool Frm_Setting::ValidateSetting() {
         if (!ValidateTitle()) return false;
         if (source.empty()) return Refuse("『コピー元』を何かしら設定してください。" + CrLf, txtPath_[0]);
         if (destination.empty()) return Refuse("『コピー先』を何かしら設定してください。" + CrLf, txtPath_[1]);
+        const std::string paths[2] = {source, destination};
         for (int index : {0, 1}) {
-            const std::string path = FromQ(txtPath_[index]->text());
-            if (!Cls_MyStatus::CanStoreText(path)) return Refuse(UnstorablePathText(FieldNames[index]), txtPath_[index]);
+            if (!Cls_MyStatus::CanStoreText(paths[index])) {
+                return Refuse(UnstorablePathText(FieldNames[index]), txtPath_[index]);
+            }
         }
         if (TrimBlanks(source) == TrimBlanks(destination)) {
             return Refuse("『コピー元』と『コピー先』が同じです。" + CrLf + "選択しなおしてください。", txtPath_[0]);

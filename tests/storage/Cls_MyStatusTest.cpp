@@ -339,6 +339,9 @@ std::string Garbage() {
     return bytes;
 }
 
+const std::string PhotosElement =
+    FileBytes("\t<Photos>\r\n" + Lines(EntryLines("D:\\pics", "E:\\backup\\pics")) + "\t</Photos>\r\n");
+
 struct DamageCase {
     const char* name;
     std::string content;
@@ -388,8 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{"MissingListClose", Replaced(ExampleFile, "Photos</List>", "Photos")},
                       DamageCase{"TruncatedHalfWay", ExampleFile.substr(0, ExampleFile.size() / 2)},
                       DamageCase{"RootNotClosed", Replaced(ExampleFile, "</myItem>", "")},
-                      DamageCase{"SettingWithoutElement",
-                                 Replaced(ExampleFile, FileBytes("\t<Photos>\r\n" + Lines(EntryLines("D:\\pics", "E:\\backup\\pics")) + "\t</Photos>\r\n"), "")},
+                      DamageCase{"SettingWithoutElement", Replaced(ExampleFile, PhotosElement, "")},
                       DamageCase{"BinaryGarbage", Garbage()},
                       DamageCase{"Empty", ""}),
     [](const auto& info) { return std::string(info.param.name); });
