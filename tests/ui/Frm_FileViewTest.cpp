@@ -742,9 +742,12 @@ struct ClearCase {
     int answer;
     std::vector<std::string> titles;
     bool keptAfterwards;
+    std::string prompt = {};  // of the first box, when given
 };
 
 void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string NoDestinationText = "『コピー先』指定なしはいけません。\r\n何かしら指定してください。";
 
 class ClearDestinationTest : public FileViewTest, public ::testing::WithParamInterface<ClearCase> {};
 
@@ -763,6 +766,9 @@ TEST_P(ClearDestinationTest, ShiftPressOnTheDestinationLabel) {
     std::vector<std::string> titles;
     for (const auto& box : boxes.Boxes()) titles.push_back(box.title);
     EXPECT_EQ(titles, c.titles);
+    if (!c.prompt.empty() && !boxes.Boxes().empty()) {
+        EXPECT_EQ(boxes.Boxes()[0].prompt, c.prompt);
+    }
     EXPECT_EQ(temp_.Exists("dst/old/b.txt"), c.keptAfterwards);
     EXPECT_TRUE(temp_.Exists("src/a.txt"));
     EXPECT_EQ(Destination()->text(), Q(destination));
@@ -775,8 +781,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClearCase{"MissingFolderCountsAsDeleted", "@/none", MsgAnswer::Yes, {"削除確認", "完了確認"}, true},
                       ClearCase{"FolderHoldingTheSourceIsRefused", "@", MsgAnswer::Yes, {"エラー"}, true},
                       // Refused before the question: nothing is asked, nothing deleted.
-                      ClearCase{"EmptyDestinationIsRefused", "", MsgAnswer::Yes, {"エラー"}, true},
-                      ClearCase{"BlankDestinationIsRefused", "   ", MsgAnswer::Yes, {"エラー"}, true}),
+                      ClearCase{"EmptyDestinationIsRefused", "", MsgAnswer::Yes, {"エラー"}, true, NoDestinationText},
+                      ClearCase{"BlankDestinationIsRefused", "   ", MsgAnswer::Yes, {"エラー"}, true, NoDestinationText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileViewTest, NewSettingFromTheDialogJoinsTheListAndTheStatusFile) {
