@@ -413,6 +413,28 @@ TEST_F(Cls_MyStatusTest, SecondDamageOnTheSameSecondGetsItsOwnName) {
     EXPECT_FALSE(dir.Exists("ini/s.xml"));
 }
 
+// The link stays, the file it led to is set aside beside itself, and the
+// fresh file is written where the link leads.
+TEST_F(Cls_MyStatusTest, DamagedLinkedFileIsSetAsideWhereItLives) {
+    const std::string damaged = ExampleFile.substr(0, 300);
+    dir.WriteFile("synced/status.xml", damaged);
+    dir.MakeDir("ini");
+    fstest::MakeLink("../synced/status.xml", dir / "ini/status_filecopy.xml");
+    auto store = NewStore();
+    EXPECT_FALSE(store->LoadFile());
+    EXPECT_TRUE(fstest::IsSymlink(dir / "ini/status_filecopy.xml"));
+    EXPECT_EQ(fstest::NamesIn(dir / "ini"), std::set<std::string>{"status_filecopy.xml"});
+    std::string aside;
+    for (const std::string& name : fstest::NamesIn(dir / "synced")) {
+        if (name.starts_with("status.damaged-")) aside = name;
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(TempDir::ReadFile(dir / ("synced/" + aside)), damaged);
+    EXPECT_EQ(TempDir::ReadFile(dir / "synced/status.xml"), InitialFile);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].prompt.find(aside), std::string::npos);
+}
+
 // A damaged file that cannot be renamed (a folder the user may not write) is
 // not written over at the close either.
 TEST_F(Cls_MyStatusTest, DamagedFileThatCannotBeSetAsideIsLeftAlone) {
