@@ -17,6 +17,7 @@
 
 #include "app/FolderHandle.h"
 #include "app/RuntimeError.h"
+#include "app/Utf8Text.h"
 
 namespace {
 
@@ -778,6 +779,35 @@ FolderIdentity FileSystemObject::Identity(const std::string& path) const {
     return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+// ---- patterns ----
+
+bool FileSystemObject::MatchesWildcard(std::string_view pattern, std::string_view name) {
+    constexpr std::size_t None = std::string_view::npos;
+    std::size_t p = 0, n = 0, starAt = None, resumeAt = 0;
+    while (n < name.size()) {
+        const std::size_t length = Utf8Text::CharacterLength(name, n);
+        if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n += length;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() && pattern.substr(p, length) == name.substr(n, length)) {
+            p += length;
+            n += length;
+        } else if (starAt != None) {
+            // The star takes one more whole character, never part of one.
+            p = starAt + 1;
+            resumeAt += Utf8Text::CharacterLength(name, resumeAt);
+            n = resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
 // ---- whole files ----
 
 std::string FileSystemObject::ReadWholeFile(const std::string& path) const {
@@ -798,18 +828,51 @@ std::string FileSystemObject::ReadWholeFile(const std::string& path) const {
     }
 }
 
-void FileSystemObject::WriteFileAtomically(const std::string& path, const std::string& bytes) const {
+std::string FileSystemObject::LinkDestination(const std::string& path) const {
     CheckPath(path);
-    const EntryStatus old = Probe(path);
+    constexpr int MostLinks = 40;  // the kernel's own limit for a path
+    std::string current = path;
+    for (int hops = 0; hops <= MostLinks; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) FailErrno(errno, current);
+        // A link rewritten longer meanwhile: read it again on the next round.
+        if (static_cast<std::size_t>(length) >= target.size()) continue;
+        target.resize(static_cast<std::size_t>(length));
+        const std::string folder = ParentFolder(current);
+        current = target.front() == '/' || folder.empty() ? target : Join(folder, target);
+    }
+    FailErrno(ELOOP, path);
+}
+
+namespace {
+
+// Keeps the file at `target` as "<target>.bak" before it is replaced; see
+// WriteFileAtomically for why a failure here is passed over.
+void KeepBackupOf(const FileSystemObject& fso, const std::string& target) {
+    try {
+        fso.CopyFile(target, target + ".bak", true);
+    } catch (const RuntimeError&) {
+    }
+}
+
+}  // namespace
+
+void FileSystemObject::WriteFileAtomically(const std::string& path, const std::string& bytes, Backup backup) const {
+    const std::string target = LinkDestination(path);
+    const EntryStatus old = Probe(target);
     if (old.kind == EntryKind::Folder || old.kind == EntryKind::System) Fail(RuntimeError::PermissionDenied, path);
-    const std::string folder = FolderOrCurrent(path);
-    TempFile temp(folder, BaseName(path), path);
+    const std::string folder = FolderOrCurrent(target);
+    TempFile temp(folder, BaseName(target), path);
     WriteAll(temp.Fd(), bytes.data(), bytes.size(), path);
     const unsigned mode = old.kind == EntryKind::File ? old.mode : 0644;
     if (::fchmod(temp.Fd(), mode) != 0) FailErrno(errno, path);
     if (::fsync(temp.Fd()) != 0) FailErrno(errno, path);
     if (const int error = temp.Close()) FailErrno(error, path);
-    CommitRename(temp.Path(), path, true);
+    if (backup == Backup::KeepPrevious && old.kind == EntryKind::File) KeepBackupOf(*this, target);
+    CommitRename(temp.Path(), target, true);
     temp.Committed();
     // Makes the rename itself durable; a failure here leaves a whole file either way.
     FdGuard dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

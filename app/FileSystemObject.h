@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/RuntimeError.h"
@@ -222,11 +223,37 @@ public:
     // Follows links. Throws when absent or not a folder (76).
     FolderIdentity Identity(const std::string& path) const;
 
+    // Where `path` leads when it is a symbolic link, or a chain of them: the
+    // last link's target joined to the folder of that link (relative targets
+    // count from there). Anything that is not a link is returned as given, a
+    // dangling link gives its missing target. Only the last component is
+    // looked at; links among the folders above it are left to the kernel.
+    // Throws 1000 + ELOOP for a chain of more than 40 links.
+    std::string LinkDestination(const std::string& path) const;
+
+    // ---- patterns ----
+    // The classic file-name pattern test: "*" matches any run of characters,
+    // "?" exactly one character (a whole UTF-8 sequence, or one byte that
+    // starts none), anything else itself, byte for byte.
+    static bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
     // ---- whole files (settings) ----
     std::string ReadWholeFile(const std::string& path) const;
+    enum class Backup {
+        None,
+        // The file being replaced is kept as "<name>.bak" beside it.
+        KeepPrevious,
+    };
     // Writes to a temporary file beside the target, flushes it to disk and
     // renames it into place; on failure the old file stays whole and no
     // temporary file is left. A new file gets mode 0644, a replaced one
-    // keeps its mode.
-    void WriteFileAtomically(const std::string& path, const std::string& bytes) const;
+    // keeps its mode. A path that is a symbolic link is written where the
+    // link leads (LinkDestination), so the link stays a link.
+    //
+    // With Backup::KeepPrevious a regular file about to be replaced is first
+    // copied, by the same temporary-file-and-rename, over "<target>.bak";
+    // the old backup is replaced only by a whole new one. A backup that
+    // cannot be made (a folder in its place, a read-only backup) does not
+    // stop the write: the settings are saved either way.
+    void WriteFileAtomically(const std::string& path, const std::string& bytes, Backup backup = Backup::None) const;
 };

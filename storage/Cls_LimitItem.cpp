@@ -20,13 +20,15 @@ Cls_LimitItem::TodaySource& CurrentTodaySource() {
     return source;
 }
 
-// A text of digits only is read as a whole number and written back with at
-// least `width` digits ("93000" -> "093000", "0093000" -> "093000"); any
-// other text, the empty one included, is kept as it is.
+// A text of digits only, blanks around them aside, is read as a whole number
+// and written back with at least `width` digits ("93000" and " 93000 " ->
+// "093000", "0093000" -> "093000"); any other text, the empty one and one of
+// blanks only included, is kept as it is.
 std::string ZeroFilled(const std::string& text, std::size_t width) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return text;
-    const auto firstSignificant = text.find_first_not_of('0');
-    const std::string digits = firstSignificant == std::string::npos ? "0" : text.substr(firstSignificant);
+    const std::string number = TrimBlanks(text);
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return text;
+    const auto firstSignificant = number.find_first_not_of('0');
+    const std::string digits = firstSignificant == std::string::npos ? "0" : number.substr(firstSignificant);
     return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
 }
 

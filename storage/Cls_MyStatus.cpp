@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <string_view>
 
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
 #include "app/FileSystemObject.h"
+#include "storage/DamagedFile.h"
 
 std::unique_ptr<Cls_MyStatus> gcls_MyStatus;
 
@@ -17,6 +19,29 @@ constexpr std::string_view CrLf = "\r\n";
 constexpr std::array<std::string_view, 14> ReservedTitles = {
     "myItem",       "AutoSave", "DateCheckCopy", "DefaultSubFolder", "DefaultSetting", "SettingString", "DefaultToday",
     "LastItem",     "List",     "BaseItem",      "Path元",           "Path先",         "Folder",        "Extension"};
+
+const char* const DamagedTitle = "設定ファイルの破損";
+const std::string Rule = "*----------------------------------------*";
+
+// The titles that List names, in order, as the main window splits it: the
+// pieces between CR LF pairs that are not empty, and a last piece that is
+// neither one TAB nor blank.
+std::vector<std::string> ListedTitles(const std::string& list) {
+    std::vector<std::string> titles;
+    if (list.empty()) return titles;
+    std::size_t start = 0;
+    for (std::size_t end; (end = list.find(CrLf, start)) != std::string::npos; start = end + CrLf.size()) {
+        std::string piece = list.substr(start, end - start);
+        if (!piece.empty()) titles.push_back(std::move(piece));
+    }
+    std::string last = list.substr(start);
+    if (last != "\t" && !TrimBlanks(last).empty()) titles.push_back(std::move(last));
+    return titles;
+}
+
+LocalDateTime Now() {
+    return FileSystemObject::ToLocalTime(FileTime{static_cast<std::int64_t>(std::time(nullptr)), 0});
+}
 
 RuntimeError AsRuntimeError(const std::exception& error, const char* source) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return *runtime;
@@ -34,6 +59,8 @@ Cls_MyStatus::Cls_MyStatus() : statusFolder_(AppPath) {
 bool Cls_MyStatus::IsReservedTitle(const std::string& title) {
     return std::find(ReservedTitles.begin(), ReservedTitles.end(), title) != ReservedTitles.end();
 }
+
+bool Cls_MyStatus::CanStoreText(const std::string& text) { return text.find_first_of("<>\r\n") == std::string::npos; }
 
 std::vector<std::string> Cls_MyStatus::EntryTitles() const {
     std::vector<std::string> titles;
@@ -152,6 +179,7 @@ void Cls_MyStatus::PutEntries() {
 }
 
 bool Cls_MyStatus::SaveFile() {
+    if (holdFile_) return false;
     try {
         statusDocument_.InitItem_bln();
         PutPreferences();
@@ -186,14 +214,7 @@ void Cls_MyStatus::AppendListedEntry(const std::string& title) {
 
 void Cls_MyStatus::ReadEntries() {
     try {
-        if (list_.empty()) return;
-        std::size_t start = 0;
-        for (std::size_t end; (end = list_.find(CrLf, start)) != std::string::npos; start = end + CrLf.size()) {
-            const std::string piece = list_.substr(start, end - start);
-            if (!piece.empty()) AppendListedEntry(piece);
-        }
-        const std::string last = list_.substr(start);
-        if (last != "\t" && !TrimBlanks(last).empty()) AppendListedEntry(last);
+        for (const std::string& title : ListedTitles(list_)) AppendListedEntry(title);
     } catch (const std::exception& error) {
         ShowRuntimeError(AsRuntimeError(error, "ReadEntries"));
     }
@@ -214,23 +235,67 @@ void Cls_MyStatus::ResetValues() {
     extensionText_.clear();
 }
 
-bool Cls_MyStatus::StatusFileExists() const {
-    return FileSystemObject().Exists(Cls_XML::JoinFolderFile(statusFolder_, statusFileName_));
+std::string Cls_MyStatus::StatusFilePath() const { return Cls_XML::JoinFolderFile(statusFolder_, statusFileName_); }
+
+// Every file the store writes closes its root element, has a List element
+// and an element for each title in it; a file that lacks one of them was cut
+// short or is no status file, and reading it as far as it goes would lose
+// the settings it still holds at the next save.
+bool Cls_MyStatus::ReadsBackWhole() {
+    Cls_XML& doc = statusDocument_;
+    doc.GetFileItem_str("myItem");
+    if (!doc.isFoundTag()) return false;
+    const std::string list = doc.GetFileItem_str("List");
+    if (!doc.isFoundTag()) return false;
+    for (const std::string& title : ListedTitles(list)) {
+        doc.GetFileItem_str(title);
+        if (!doc.isFoundTag()) return false;
+    }
+    return true;
+}
+
+// Both boxes are shown whatever MsgDisplayFlg_Prop says: the user must learn
+// where the old settings went.
+bool Cls_MyStatus::SetDamagedFileAside() {
+    const std::string path = StatusFilePath();
+    DamagedFile::Aside aside;
+    try {
+        aside = DamagedFile::SetAside(path, Now());
+    } catch (const std::exception&) {
+        holdFile_ = true;
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation,
+                    "設定ファイルが壊れていますが、別の名前に変えられませんでした。" + std::string(CrLf) +
+                        "このファイルには書き込まずに、初期値で始めます。" + std::string(CrLf) + Rule +
+                        std::string(CrLf) + "FileName : [" + path + "]",
+                    DamagedTitle);
+        return false;
+    }
+    std::string text = "設定ファイルが壊れていたため、初期値で始めます。" + std::string(CrLf) +
+                       "壊れたファイルは次の名前で残してあります。" + std::string(CrLf) + Rule + std::string(CrLf) +
+                       "FileName : [" + aside.file + "]";
+    if (!aside.backup.empty()) text += std::string(CrLf) + "Backup   : [" + aside.backup + "]";
+    ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, text, DamagedTitle);
+    SaveFile();
+    return false;
 }
 
 bool Cls_MyStatus::LoadFile() {
     try {
+        holdFile_ = false;
         statusDocument_.SaveFilePath_Prop(statusFolder_);
-        if (statusDocument_.ReadFile_bln(statusFileName_)) {
+        if (statusDocument_.ReadFile_bln(statusFileName_) && ReadsBackWhole()) {
             ReadPreferences();
             ReadEntries();
             return true;
         }
         ResetValues();
-        // Only a missing file is replaced; one that is there but cannot be
-        // read (permissions, a read error) holds the user's settings.
-        if (StatusFileExists()) return false;
-        return SaveFile();
+        const EntryStatus status = FileSystemObject().Probe(StatusFilePath());
+        // A missing file (or the missing target of a link) is started afresh.
+        if (status.target == EntryKind::Absent) return SaveFile();
+        // A folder or an entry that cannot be looked at is no status file:
+        // left alone, and the write refuses to replace it.
+        if (!status.IsFileLike()) return false;
+        return SetDamagedFileAside();
     } catch (const std::exception& error) {
         Report(error, "LoadFile");
         return false;

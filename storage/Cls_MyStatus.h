@@ -39,17 +39,30 @@ public:
     void DefaultToday(bool value) { defaultToday_ = BooleanText(value); }
 
     // ---- remembered texts and current values ----
+    // These two stand before List in the file, where an opening tag such as
+    // "<List>" in them would hide the real List element: like the paths, a
+    // text the file cannot carry back (CanStoreText) is not taken.
     const std::string& SettingString() const { return settingString_; }
-    void SettingString(const std::string& value) { settingString_ = value; }
+    void SettingString(const std::string& value) {
+        if (CanStoreText(value)) settingString_ = value;
+    }
     const std::string& LastItem() const { return lastItem_; }
-    void LastItem(const std::string& value) { lastItem_ = value; }
+    void LastItem(const std::string& value) {
+        if (CanStoreText(value)) lastItem_ = value;
+    }
     // Titles, each preceded by CR LF.
     const std::string& List() const { return list_; }
     void List(const std::string& value) { list_ = value; }
+    // A path that the status file cannot carry back (CanStoreText) is not
+    // taken: the value stays as it was, so it is never written.
     const std::string& Path元() const { return path元_; }
-    void Path元(const std::string& value) { path元_ = value; }
+    void Path元(const std::string& value) {
+        if (CanStoreText(value)) path元_ = value;
+    }
     const std::string& Path先() const { return path先_; }
-    void Path先(const std::string& value) { path先_ = value; }
+    void Path先(const std::string& value) {
+        if (CanStoreText(value)) path先_ = value;
+    }
     const std::string& FolderText() const { return folderText_; }
     const std::string& ExtensionText() const { return extensionText_; }
 
@@ -67,10 +80,16 @@ public:
     void SaveItem();
 
     // Reads the status file. A missing file is replaced at once by one with
-    // the initial values; a file that exists but cannot be read is left as it
-    // is and the store starts with the initial values (false).
+    // the initial values. A file that is there but does not read back as a
+    // whole (unreadable, its root or List element missing or unclosed, a
+    // listed setting without its element) is never written over: it is set
+    // aside under a name with the date and time, one box says where, and the
+    // store starts with the initial values in a fresh file (false). When it
+    // cannot be set aside it stays untouched and SaveFile refuses to write
+    // for the rest of the session. Anything else in the file's place (a
+    // folder) is left alone (false).
     bool LoadFile();
-    // Replaces the whole status file.
+    // Replaces the whole status file, keeping the previous one as ".bak".
     bool SaveFile();
 
     bool MsgDisplayFlg_Prop() const { return msgDisplayFlg_; }
@@ -85,6 +104,10 @@ public:
     // these titles would overwrite that element, so SaveFile does not write
     // it; callers that name settings should refuse such titles.
     static bool IsReservedTitle(const std::string& title);
+    // Whether the status file carries the text back unchanged as a title or
+    // a path: a line break would come back as CR LF, and "<" or ">" can
+    // break the lookup of another element.
+    static bool CanStoreText(const std::string& text);
 
 private:
     static constexpr const char* TrueText = "True";
@@ -108,7 +131,9 @@ private:
     void ReadEntries();
     void AppendListedEntry(const std::string& title);
     void ResetValues();
-    bool StatusFileExists() const;
+    std::string StatusFilePath() const;
+    bool ReadsBackWhole();
+    bool SetDamagedFileAside();
     void Report(const std::exception& error, const char* source) const;
 
     std::string statusFolder_;
@@ -129,6 +154,7 @@ private:
     std::string folderText_;
     std::string extensionText_;
     bool msgDisplayFlg_ = false;
+    bool holdFile_ = false;  // a damaged file that could not be set aside is in the way
 };
 
 // The one status store of the process, created at start-up.

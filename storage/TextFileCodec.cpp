@@ -6,6 +6,7 @@
 
 #include "app/RuntimeError.h"
 #include "app/FileSystemObject.h"
+#include "app/Utf8Text.h"
 
 namespace TextFileCodec {
 namespace {
@@ -88,43 +89,13 @@ std::string DecodeCodePage932(std::string_view bytes) {
     return text;
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, 0 when
-// there is none.
-std::size_t WellFormedLength(std::string_view bytes) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = at(0);
-    if (lead < 0x80) return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!IsContinuation(at(i))) return 0;
-    }
-    return length;
-}
-
 }  // namespace
 
 std::string SanitizeUtf8(std::string_view bytes) {
     std::string text;
     text.reserve(bytes.size());
     while (!bytes.empty()) {
-        const std::size_t length = WellFormedLength(bytes);
+        const std::size_t length = Utf8Text::WellFormedLength(bytes);
         if (length == 0) {
             text += ReplacementCharacter;
             bytes.remove_prefix(1);
@@ -219,7 +190,7 @@ Encoding WriteTextFile(const std::string& path, const std::string& text, const U
     if (old.IsFileLike() && old.IsReadOnly()) {
         throw RuntimeError(RuntimeError::PermissionDenied, "Permission denied: " + path, "WriteTextFile");
     }
-    fso.WriteFileAtomically(path, encoded.bytes);
+    fso.WriteFileAtomically(path, encoded.bytes, FileSystemObject::Backup::KeepPrevious);
     return encoded.encoding;
 }
 

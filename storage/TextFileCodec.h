@@ -67,8 +67,10 @@ using Utf8Rewrite = std::function<std::string(const std::string& text)>;
 
 // Encodes `text` and writes it through the file-system service's atomic write
 // (temporary file beside the target, renamed into place), so a failed write
-// leaves the previous file as it was. A file marked read-only (no write bit)
-// is refused with 70, as the read-only attribute refuses it elsewhere.
+// leaves the previous file as it was; the file replaced stays as one backup,
+// "<name>.bak", and a file that is a symbolic link is written where the link
+// leads. A file marked read-only (no write bit) is refused with 70, as the
+// read-only attribute refuses it elsewhere.
 // Returns the encoding used. A failure is thrown as RuntimeError.
 Encoding WriteTextFile(const std::string& path, const std::string& text, const Utf8Rewrite& rewriteForUtf8 = {});
 

@@ -309,9 +309,10 @@ void Frm_FileView::ConnectEvents() {
             [this] { Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) + 1); });
     connect(Lbl_ChangeReverse, &LinkLabel::mousePressed, this,
             [this](Qt::MouseButton, Qt::KeyboardModifiers modifiers) { Lbl_ChangeReverse_MouseDown(modifiers); });
-    for (TextBox* box : {Txt_CopyBase, Txt_CopyNew}) {
-        connect(box, &TextBox::filesDropped, this, [box](const QMimeData* data) { TakeDroppedPath(data, box); });
-    }
+    connect(Txt_CopyBase, &TextBox::filesDropped, this,
+            [this](const QMimeData* data) { TakeDroppedPath(data, Txt_CopyBase, SourceName); });
+    connect(Txt_CopyNew, &TextBox::filesDropped, this,
+            [this](const QMimeData* data) { TakeDroppedPath(data, Txt_CopyNew, DestinationName); });
     connect(Cmd_Explore01, &QToolButton::clicked, this, [this] { CheckPathBox(Txt_CopyBase, "ｺﾋﾟｰ元"); });
     connect(Cmd_Explore02, &QToolButton::clicked, this, [this] { CheckPathBox(Txt_CopyNew, "ｺﾋﾟｰ先"); });
     connect(Lbl_CreateNew, &LinkLabel::clicked, this, [this] { EditSetting(false); });
@@ -722,9 +723,12 @@ void Frm_FileView::Lbl_ChangeReverse_MouseDown(Qt::KeyboardModifiers modifiers) 
 }
 
 // Clearing removes a whole tree without a way back, so it never reaches the
-// source's own files or the root of the file system.
+// source's own files or the root of the file system, nor a folder of blanks
+// under the current folder for a destination that names nothing.
 std::string Frm_FileView::ClearingProblem(const std::string& destination) {
-    if (TrimBlanks(destination).empty()) return {};
+    if (TrimBlanks(destination).empty()) {
+        return DestinationName + "指定なしはいけません。" + CrLf + "何かしら指定してください。";
+    }
     const FileSystemObject fso;
     const std::string target = fso.RealPath(destination);
     if (target == "/") return "ルートディレクトリはクリアできません。";

@@ -27,15 +27,17 @@ const char* const ErrorTitle = "エラー";
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// Titles become element names of the status file and lines of the main
-// window's list, so markup brackets and line breaks would corrupt it.
-bool HoldsForbiddenCharacter(const std::string& title) {
-    return title.find_first_of("<>\r\n") != std::string::npos;
+const std::string FieldNames[2] = {"『コピー元』", "『コピー先』"};
+
+// The refusal of a path that the status file cannot carry back, worded as
+// the refusal of such a title.
+std::string UnstorablePathText(const std::string& fieldName) {
+    return fieldName + "に「<」「>」や改行は使えません。" + CrLf + "選択しなおしてください。";
 }
 
 }  // namespace
 
-bool TakeDroppedPath(const QMimeData* data, QLineEdit* box) {
+bool TakeDroppedPath(const QMimeData* data, QLineEdit* box, const std::string& fieldName) {
     const std::vector<std::string> paths = DroppedPaths(data);
     if (paths.size() > 1) {
         ShowMessage(MsgStyle::Exclamation,
@@ -47,6 +49,10 @@ bool TakeDroppedPath(const QMimeData* data, QLineEdit* box) {
     if (paths.empty()) {
         ShowRuntimeError(RuntimeError(RuntimeError::InvalidArgument,
                                       "The dropped data holds no file or folder", "TakeDroppedPath"));
+        return false;
+    }
+    if (!Cls_MyStatus::CanStoreText(paths.front())) {
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, UnstorablePathText(fieldName), ErrorTitle);
         return false;
     }
     box->setText(ToQ(paths.front()));
@@ -111,7 +117,8 @@ void Frm_Setting::BuildPathRow(int index, int top, const char* tooltip) {
     path->setToolTip(U(tooltip));
     path->SetAcceptsFileDrops(true);
     connect(path, &TextBox::doubleClicked, this, [path] { SelectAllText(path); });
-    connect(path, &TextBox::filesDropped, this, [path](const QMimeData* data) { TakeDroppedPath(data, path); });
+    connect(path, &TextBox::filesDropped, this,
+            [path, index](const QMimeData* data) { TakeDroppedPath(data, path, FieldNames[index]); });
     txtPath_[index] = path;
 
     auto* browse = new QToolButton(area);
@@ -179,6 +186,12 @@ bool Frm_Setting::ValidateSetting() {
         if (!ValidateTitle()) return false;
         if (source.empty()) return Refuse("『コピー元』を何かしら設定してください。" + CrLf, txtPath_[0]);
         if (destination.empty()) return Refuse("『コピー先』を何かしら設定してください。" + CrLf, txtPath_[1]);
+        const std::string paths[2] = {source, destination};
+        for (int index : {0, 1}) {
+            if (!Cls_MyStatus::CanStoreText(paths[index])) {
+                return Refuse(UnstorablePathText(FieldNames[index]), txtPath_[index]);
+            }
+        }
         if (TrimBlanks(source) == TrimBlanks(destination)) {
             return Refuse("『コピー元』と『コピー先』が同じです。" + CrLf + "選択しなおしてください。", txtPath_[0]);
         }
@@ -198,7 +211,7 @@ bool Frm_Setting::ValidateSetting() {
 // markup or line breaks, nor be one of the file's own element names.
 bool Frm_Setting::ValidateTitle() {
     const std::string title = FromQ(txtTitle_->text());
-    if (HoldsForbiddenCharacter(title)) {
+    if (!Cls_MyStatus::CanStoreText(title)) {
         return Refuse("『タイトル』に「<」「>」や改行は使えません。" + CrLf + "設定しなおしてください。", txtTitle_);
     }
     if (Cls_MyStatus::IsReservedTitle(title)) {

@@ -12,10 +12,12 @@ class QToolButton;
 class TextBox;
 
 // Takes a dropped item into a path box: one file-system item replaces the
-// box's text with its full path; several are refused with a message; data
-// without any (dragged text) is reported as a runtime error. The box is
-// unchanged unless the result is true.
-bool TakeDroppedPath(const QMimeData* data, QLineEdit* box);
+// box's text with its full path; several are refused with a message, and so
+// is a path that the status file cannot carry back (a line break, "<" or
+// ">"; `fieldName` such as "『コピー元』" names the box in that message);
+// data without any item (dragged text) is reported as a runtime error. The
+// box is unchanged unless the result is true.
+bool TakeDroppedPath(const QMimeData* data, QLineEdit* box, const std::string& fieldName);
 
 // "個別設定": one saved setting, a title with a source and a destination
 // folder. The caller presets Title and the two paths, shows the dialog

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 #include <string>
 
@@ -456,5 +457,79 @@ TEST(FileSystemWholeFileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(TempDir::ReadFile(path), std::string(30000, 's'));
     EXPECT_EQ(NamesIn(dir / "small"), (std::set<std::string>{"status.xml"}));
 }
+
+TEST(FileSystemWholeFileTest, WriteThroughLinksLandsAtTheTargetAndKeepsTheLinks) {
+    TempDir dir;
+    const std::string real = dir.WriteFile("real/settings.ini", "old");
+    SetMode(real, 0600);
+    dir.MakeDir("ini");
+    MakeLink("../real/settings.ini", dir / "ini/first");  // relative, counted from the link's folder
+    MakeLink(dir / "ini/first", dir / "ini/second");       // absolute, a chain of two
+    FileSystemObject fso;
+    EXPECT_EQ(fso.LinkDestination(dir / "ini/second"), dir / "ini/../real/settings.ini");
+    EXPECT_EQ(fso.LinkDestination(real), real);
+    EXPECT_EQ(fso.LinkDestination(dir / "nothing"), dir / "nothing");
+    fso.WriteFileAtomically(dir / "ini/second", "new");
+    EXPECT_TRUE(IsSymlink(dir / "ini/first"));
+    EXPECT_TRUE(IsSymlink(dir / "ini/second"));
+    EXPECT_EQ(TempDir::ReadFile(real), "new");
+    EXPECT_EQ(ModeOf(real), 0600u);
+    EXPECT_EQ(NamesIn(dir / "real"), std::set<std::string>{"settings.ini"}) << "no backup unless asked";
+    EXPECT_EQ(NamesIn(dir / "ini"), (std::set<std::string>{"first", "second"}));
+
+    MakeLink("missing.txt", dir / "real/dangling");
+    fso.WriteFileAtomically(dir / "real/dangling", "made");
+    EXPECT_EQ(TempDir::ReadFile(dir / "real/missing.txt"), "made");
+    EXPECT_TRUE(IsSymlink(dir / "real/dangling"));
+
+    MakeLink("loop-b", dir / "real/loop-a");
+    MakeLink("loop-a", dir / "real/loop-b");
+    EXPECT_EQ(ErrorNumberOf([&] { fso.WriteFileAtomically(dir / "real/loop-a", "x"); }), 1000 + ELOOP);
+}
+
+TEST(FileSystemWholeFileTest, BackupKeepsTheReplacedFileAndNeverStopsTheWrite) {
+    TempDir dir;
+    const std::string path = dir.WriteFile("ini/status.xml", "one");
+    FileSystemObject fso;
+    fso.WriteFileAtomically(dir / "ini/new.xml", "fresh", FileSystemObject::Backup::KeepPrevious);
+    EXPECT_FALSE(dir.Exists("ini/new.xml.bak")) << "nothing was replaced";
+    fso.WriteFileAtomically(path, "two", FileSystemObject::Backup::KeepPrevious);
+    fso.WriteFileAtomically(path, "three", FileSystemObject::Backup::KeepPrevious);
+    EXPECT_EQ(TempDir::ReadFile(path), "three");
+    EXPECT_EQ(TempDir::ReadFile(path + ".bak"), "two");
+
+    dir.MakeDir("ini/blocked.xml.bak");
+    const std::string blocked = dir.WriteFile("ini/blocked.xml", "old");
+    fso.WriteFileAtomically(blocked, "saved", FileSystemObject::Backup::KeepPrevious);
+    EXPECT_EQ(TempDir::ReadFile(blocked), "saved");
+    EXPECT_EQ(NamesIn(dir / "ini"), (std::set<std::string>{"status.xml", "status.xml.bak", "new.xml", "blocked.xml",
+                                                           "blocked.xml.bak"}));
+}
+
+// ---- patterns ----
+
+struct WildcardCase {
+    std::string pattern, name;
+    bool matches;
+};
+
+class FileSystemWildcardTest : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(FileSystemWildcardTest, QuestionMarkIsOneCharacter) {
+    EXPECT_EQ(FileSystemObject::MatchesWildcard(GetParam().pattern, GetParam().name), GetParam().matches)
+        << GetParam().pattern << " on " << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileSystemWildcardTest,
+    ::testing::Values(WildcardCase{"日?.txt", "日本.txt", true}, WildcardCase{"??.txt", "日本.txt", true},
+                      WildcardCase{"?.txt", "日本.txt", false}, WildcardCase{"???.txt", "日本.txt", false},
+                      WildcardCase{"*??", "日", false}, WildcardCase{"*?", "日", true},
+                      WildcardCase{"*本?", "日本語", true}, WildcardCase{"a?c", "a😀c", true},
+                      WildcardCase{"a?c", "a\xE6" "c", true},  // a byte that starts no character counts as one
+                      WildcardCase{"a??c", "a\xE6\x97" "c", true}, WildcardCase{"*.txt", "日本.txt", true},
+                      WildcardCase{"*", "", true}, WildcardCase{"?", "", false}, WildcardCase{"a*b*c", "aXbYc", true},
+                      WildcardCase{"a*b*c", "aXbY", false}, WildcardCase{"A.txt", "a.txt", false}),
+    [](const auto& info) { return "c" + std::to_string(info.index); });
 
 }  // namespace

@@ -102,7 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DateTimeCase{Field::LimitDate, "2026122", "2026122"},
                       DateTimeCase{Field::LimitDate, "", "20261220"},
                       DateTimeCase{Field::LimitTime, "5", "000005"},
-                      DateTimeCase{Field::LimitTime, "", "235959"}));
+                      DateTimeCase{Field::LimitTime, "", "235959"},
+                      // Blanks around the digits, as typed into the dialog, do not stop the filling.
+                      DateTimeCase{Field::StartTime, " 93000", "093000"},
+                      DateTimeCase{Field::StartTime, "93000  ", "093000"},
+                      DateTimeCase{Field::LimitTime, " 5 ", "000005"},
+                      DateTimeCase{Field::StartDate, " 2026122", "02026122"},
+                      DateTimeCase{Field::StartTime, "9 30", "9 30"},
+                      DateTimeCase{Field::StartTime, "   ", "   "},
+                      DateTimeCase{Field::LimitDate, " 2026122", " 2026122"}));
 
 TEST(Cls_LimitItemTest, ListsTrimStoreInOrderAndKeepRepeats) {
     Cls_LimitItem record;

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "storage/Cls_MyStatus.h"
+#include "storage/DamagedFile.h"
 #include "storage/TextFileCodec.h"
+#include "support/FileSystemFixture.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 
@@ -139,7 +141,8 @@ TEST_F(Cls_MyStatusTest, LoadsTheExampleAndWritesTheSameBytes) {
 }
 
 TEST_F(Cls_MyStatusTest, MissingElementsReadFalseOrEmpty) {
-    auto store = Loaded("<myItem>\r\n\t<DateCheckCopy>TRUE</DateCheckCopy>\r\n\t<List>\r\nA</List>\r\n</myItem>");
+    auto store =
+        Loaded("<myItem>\r\n\t<DateCheckCopy>TRUE</DateCheckCopy>\r\n\t<List>\r\nA</List>\r\n\t<A></A>\r\n</myItem>");
     EXPECT_FALSE(store->AutoSave());
     EXPECT_TRUE(store->DateCheckCopy());
     EXPECT_EQ(store->EntryTitles(), std::vector<std::string>{"A"});
@@ -148,11 +151,7 @@ TEST_F(Cls_MyStatusTest, MissingElementsReadFalseOrEmpty) {
     ASSERT_TRUE(store->SaveFile());
     EXPECT_NE(Written().find("\t<AutoSave>False</AutoSave>\r\n\t<DateCheckCopy>True</DateCheckCopy>\r\n"),
               std::string::npos);
-
-    auto empty = Loaded("");
-    EXPECT_FALSE(empty->AutoSave());
-    EXPECT_FALSE(empty->DateCheckCopy());
-    EXPECT_EQ(empty->EntryCount(), 0u);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(Cls_MyStatusTest, TitlesCompareExactly) {
@@ -215,7 +214,9 @@ void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 class Cls_MyStatusListTest : public Cls_MyStatusTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(Cls_MyStatusListTest, SplitsTheListIntoTitles) {
-    auto store = Loaded("\xEF\xBB\xBF<List>" + GetParam().list + "</List>");
+    std::string elements;
+    for (const std::string& title : GetParam().titles) elements += "<" + title + "></" + title + ">\r\n";
+    auto store = Loaded("\xEF\xBB\xBF<myItem><List>" + GetParam().list + "</List>\r\n" + elements + "</myItem>");
     EXPECT_EQ(store->EntryTitles(), GetParam().titles);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -312,6 +313,223 @@ TEST_F(Cls_MyStatusTest, OtherFileNameIsUsed) {
     EXPECT_TRUE(store->LoadFile());
     EXPECT_TRUE(dir.Exists("ini/other.xml"));
     EXPECT_FALSE(dir.Exists("ini/status_filecopy.xml"));
+}
+
+// ---- damaged files ----
+
+// The names in the settings folder that a damaged status file was set aside under.
+std::vector<std::string> AsideNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : fstest::NamesIn(folder)) {
+        if (name.starts_with("status_filecopy.damaged-")) names.push_back(name);
+    }
+    return names;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Garbage() {
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) bytes += static_cast<char>((i * 151 + 7) % 256);
+    return bytes;
+}
+
+const std::string PhotosElement =
+    FileBytes("\t<Photos>\r\n" + Lines(EntryLines("D:\\pics", "E:\\backup\\pics")) + "\t</Photos>\r\n");
+
+struct DamageCase {
+    const char* name;
+    std::string content;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+class Cls_MyStatusDamagedTest : public Cls_MyStatusTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// A start and a close with AutoSave on: the damaged file stays as it was
+// under its new name, one box says where, and a valid file takes its place.
+TEST_P(Cls_MyStatusDamagedTest, IsSetAsideAndNeverOverwritten) {
+    const std::string damaged = GetParam().content;
+    dir.WriteFile("ini/status_filecopy.xml", damaged);
+    dir.WriteFile("ini/status_filecopy.xml.bak", ExampleFile);
+    auto store = NewStore();
+    EXPECT_FALSE(store->LoadFile());
+    EXPECT_TRUE(store->AutoSave()) << "initial values";
+    EXPECT_EQ(store->EntryCount(), 0u);
+    StoreSetting(*store, "New", "/n", "/m");
+    store->List("\r\nNew");
+    ASSERT_TRUE(store->SaveFile());
+
+    const std::vector<std::string> aside = AsideNames(dir / "ini");
+    ASSERT_EQ(aside.size(), 2u) << "the file and its backup";
+    const std::string asideFile = aside[0].ends_with(".bak") ? aside[1] : aside[0];
+    EXPECT_TRUE(asideFile.ends_with(".xml")) << asideFile;
+    EXPECT_EQ(TempDir::ReadFile(dir / ("ini/" + asideFile)), damaged);
+    EXPECT_EQ(TempDir::ReadFile(dir / ("ini/" + asideFile + ".bak")), ExampleFile) << "the last good backup is kept";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].title, "設定ファイルの破損");
+    EXPECT_EQ(boxes.Boxes()[0].style, 48);
+    EXPECT_NE(boxes.Boxes()[0].prompt.find("[" + dir / ("ini/" + asideFile) + "]"), std::string::npos)
+        << boxes.Boxes()[0].prompt;
+
+    boxes.ClearBoxes();
+    auto again = NewStore();
+    EXPECT_TRUE(again->LoadFile());
+    again->SetItem("New");
+    EXPECT_EQ(again->Path元(), "/n");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(AsideNames(dir / "ini").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Cls_MyStatusDamagedTest,
+    ::testing::Values(DamageCase{"MissingListClose", Replaced(ExampleFile, "Photos</List>", "Photos")},
+                      DamageCase{"TruncatedHalfWay", ExampleFile.substr(0, ExampleFile.size() / 2)},
+                      DamageCase{"RootNotClosed", Replaced(ExampleFile, "</myItem>", "")},
+                      DamageCase{"SettingWithoutElement", Replaced(ExampleFile, PhotosElement, "")},
+                      DamageCase{"BinaryGarbage", Garbage()},
+                      DamageCase{"Empty", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Cls_MyStatusTest, SecondDamageOnTheSameSecondGetsItsOwnName) {
+    const LocalDateTime when{2026, 12, 20, 9, 5, 7};
+    EXPECT_EQ(DamagedFile::AsideName("status_filecopy.xml", when), "status_filecopy.damaged-20261220-090507.xml");
+    EXPECT_EQ(DamagedFile::AsideName("status_filecopy.xml", when, 2), "status_filecopy.damaged-20261220-090507-2.xml");
+    EXPECT_EQ(DamagedFile::AsideName(".hidden", when), ".hidden.damaged-20261220-090507");
+    const std::string path = dir.WriteFile("ini/s.xml", "one");
+    const DamagedFile::Aside first = DamagedFile::SetAside(path, when);
+    dir.WriteFile("ini/s.xml", "two");
+    const DamagedFile::Aside second = DamagedFile::SetAside(path, when);
+    EXPECT_EQ(first.file, dir / "ini/s.damaged-20261220-090507.xml");
+    EXPECT_EQ(second.file, dir / "ini/s.damaged-20261220-090507-2.xml");
+    EXPECT_EQ(TempDir::ReadFile(first.file), "one");
+    EXPECT_EQ(TempDir::ReadFile(second.file), "two");
+    EXPECT_TRUE(first.backup.empty());
+    EXPECT_FALSE(dir.Exists("ini/s.xml"));
+}
+
+// The link stays, the file it led to is set aside beside itself, and the
+// fresh file is written where the link leads.
+TEST_F(Cls_MyStatusTest, DamagedLinkedFileIsSetAsideWhereItLives) {
+    const std::string damaged = ExampleFile.substr(0, 300);
+    dir.WriteFile("synced/status.xml", damaged);
+    dir.MakeDir("ini");
+    fstest::MakeLink("../synced/status.xml", dir / "ini/status_filecopy.xml");
+    auto store = NewStore();
+    EXPECT_FALSE(store->LoadFile());
+    EXPECT_TRUE(fstest::IsSymlink(dir / "ini/status_filecopy.xml"));
+    EXPECT_EQ(fstest::NamesIn(dir / "ini"), std::set<std::string>{"status_filecopy.xml"});
+    std::string aside;
+    for (const std::string& name : fstest::NamesIn(dir / "synced")) {
+        if (name.starts_with("status.damaged-")) aside = name;
+    }
+    ASSERT_FALSE(aside.empty());
+    EXPECT_EQ(TempDir::ReadFile(dir / ("synced/" + aside)), damaged);
+    EXPECT_EQ(TempDir::ReadFile(dir / "synced/status.xml"), InitialFile);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_NE(boxes.Boxes()[0].prompt.find(aside), std::string::npos);
+}
+
+// A damaged file that cannot be renamed (a folder the user may not write) is
+// not written over at the close either.
+TEST_F(Cls_MyStatusTest, DamagedFileThatCannotBeSetAsideIsLeftAlone) {
+    if (!fstest::RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
+    const std::string damaged = Replaced(ExampleFile, "Photos</List>", "Photos");
+    const std::string path = dir.WriteFile("ini/status_filecopy.xml", damaged);
+    fstest::SetMode(dir / "ini", 0755);
+    fstest::SetMode(path, 0666);
+    fstest::HandToNobody(dir, {});
+    const int result = fstest::RunAsNobody([&] {
+        ScriptedMessageBoxBackend childBoxes;
+        auto store = NewStore();
+        if (store->LoadFile()) return 1;
+        if (store->SaveFile()) return 2;
+        if (childBoxes.Boxes().size() != 1) return 3;
+        if (childBoxes.Boxes()[0].prompt.find("変えられませんでした") == std::string::npos) return 4;
+        return 0;
+    });
+    ASSERT_NE(result, -1) << "could not run as nobody";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(TempDir::ReadFile(path), damaged);
+    EXPECT_EQ(fstest::NamesIn(dir / "ini"), (std::set<std::string>{"status_filecopy.xml"}));
+}
+
+TEST_F(Cls_MyStatusTest, EachSaveKeepsThePreviousFileAsBackup) {
+    auto store = NewStore();
+    ASSERT_TRUE(store->LoadFile());
+    EXPECT_FALSE(dir.Exists("ini/status_filecopy.xml.bak")) << "a new file has nothing to keep";
+    const std::string first = Written();
+    StoreSetting(*store, "A", "/a", "/b");
+    store->List("\r\nA");
+    ASSERT_TRUE(store->SaveFile());
+    EXPECT_EQ(TempDir::ReadFile(dir / "ini/status_filecopy.xml.bak"), first);
+    const std::string second = Written();
+    store->AutoSave(false);
+    ASSERT_TRUE(store->SaveFile());
+    EXPECT_EQ(TempDir::ReadFile(dir / "ini/status_filecopy.xml.bak"), second);
+    EXPECT_EQ(fstest::NamesIn(dir / "ini"), (std::set<std::string>{"status_filecopy.xml", "status_filecopy.xml.bak"}));
+}
+
+// A settings folder linked into a synced folder, and a status file linked
+// there one by one, keep receiving the saves; the links stay links.
+TEST_F(Cls_MyStatusTest, LinkedFolderAndLinkedFileAreWrittenWhereTheyLead) {
+    dir.MakeDir("synced/folder");
+    fstest::MakeLink(dir / "synced/folder", dir / "ini");
+    auto store = NewStore();
+    ASSERT_TRUE(store->LoadFile());
+    ASSERT_TRUE(store->SaveFile());
+    EXPECT_TRUE(fstest::IsSymlink(dir / "ini"));
+    EXPECT_EQ(fstest::NamesIn(dir / "synced/folder"),
+              (std::set<std::string>{"status_filecopy.xml", "status_filecopy.xml.bak"}));
+
+    dir.MakeDir("other");
+    fstest::MakeLink("../synced/file.xml", dir / "other/status_filecopy.xml");
+    Cls_MyStatus linked;
+    linked.SetFilePath(dir / "other");
+    ASSERT_TRUE(linked.LoadFile()) << "a link to a missing file starts it where the link leads";
+    StoreSetting(linked, "A", "/a", "/b");
+    linked.List("\r\nA");
+    ASSERT_TRUE(linked.SaveFile());
+    EXPECT_TRUE(fstest::IsSymlink(dir / "other/status_filecopy.xml"));
+    EXPECT_EQ(fstest::NamesIn(dir / "other"), std::set<std::string>{"status_filecopy.xml"});
+    EXPECT_EQ(fstest::NamesIn(dir / "synced"), (std::set<std::string>{"folder", "file.xml", "file.xml.bak"}));
+    EXPECT_NE(TempDir::ReadFile(dir / "synced/file.xml").find("<A>"), std::string::npos);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Line breaks would come back as CR LF and "<" or ">" can break another
+// lookup: such paths are never taken, so the stored value stays.
+TEST_F(Cls_MyStatusTest, TextsTheFileCannotCarryBackAreNeverWritten) {
+    auto store = NewStore();
+    StoreSetting(*store, "A", "/good/src", "/good/dst");
+    for (const std::string bad : {"/x\ny", "/x\ry", "/a<b", "/a>b", "/Path先>"}) {
+        EXPECT_FALSE(Cls_MyStatus::CanStoreText(bad)) << bad;
+        StoreSetting(*store, "A", bad, bad);
+        EXPECT_EQ(store->Path元(), "/good/src");
+        EXPECT_EQ(store->Path先(), "/good/dst");
+    }
+    // A preset name or title with "<List>" would hide the List element that follows.
+    store->SettingString("weekly");
+    store->SettingString("<List>");
+    store->LastItem("A");
+    store->LastItem("x<List>");
+    EXPECT_EQ(store->SettingString(), "weekly");
+    EXPECT_EQ(store->LastItem(), "A");
+    store->List("\r\nA");
+    ASSERT_TRUE(store->SaveFile());
+    auto again = NewStore();
+    ASSERT_TRUE(again->LoadFile());
+    again->SetItem("A");
+    EXPECT_EQ(again->Path元(), "/good/src");
+    EXPECT_EQ(again->Path先(), "/good/dst");
+    EXPECT_EQ(again->SettingString(), "weekly");
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_TRUE(Cls_MyStatus::CanStoreText("/home/user/写真 (1)/a&b;'c'"));
 }
 
 // Loading and saving a store of many settings must take time linear in the

@@ -773,9 +773,12 @@ struct ClearCase {
     int answer;
     std::vector<std::string> titles;
     bool keptAfterwards;
+    std::string prompt = {};  // of the first box, when given
 };
 
 void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string NoDestinationText = "『コピー先』指定なしはいけません。\r\n何かしら指定してください。";
 
 class ClearDestinationTest : public FileViewTest, public ::testing::WithParamInterface<ClearCase> {};
 
@@ -794,6 +797,9 @@ TEST_P(ClearDestinationTest, ShiftPressOnTheDestinationLabel) {
     std::vector<std::string> titles;
     for (const auto& box : boxes.Boxes()) titles.push_back(box.title);
     EXPECT_EQ(titles, c.titles);
+    if (!c.prompt.empty() && !boxes.Boxes().empty()) {
+        EXPECT_EQ(boxes.Boxes()[0].prompt, c.prompt);
+    }
     EXPECT_EQ(temp_.Exists("dst/old/b.txt"), c.keptAfterwards);
     EXPECT_TRUE(temp_.Exists("src/a.txt"));
     EXPECT_EQ(Destination()->text(), Q(destination));
@@ -804,7 +810,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClearCase{"Yes", "@/dst", MsgAnswer::Yes, {"削除確認", "完了確認"}, false},
                       ClearCase{"No", "@/dst", MsgAnswer::No, {"削除確認"}, true},
                       ClearCase{"MissingFolderCountsAsDeleted", "@/none", MsgAnswer::Yes, {"削除確認", "完了確認"}, true},
-                      ClearCase{"FolderHoldingTheSourceIsRefused", "@", MsgAnswer::Yes, {"エラー"}, true}),
+                      ClearCase{"FolderHoldingTheSourceIsRefused", "@", MsgAnswer::Yes, {"エラー"}, true},
+                      // Refused before the question: nothing is asked, nothing deleted.
+                      ClearCase{"EmptyDestinationIsRefused", "", MsgAnswer::Yes, {"エラー"}, true, NoDestinationText},
+                      ClearCase{"BlankDestinationIsRefused", "   ", MsgAnswer::Yes, {"エラー"}, true, NoDestinationText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileViewTest, NewSettingFromTheDialogJoinsTheListAndTheStatusFile) {
@@ -911,6 +920,16 @@ TEST_F(FileViewTest, DropsAndExplorerButtonsWorkOnTheBoxes) {
     EXPECT_EQ(boxes.Boxes()[1].prompt, "『ｺﾋﾟｰ元』指定なしはいけません。\r\n何かしら指定してください。");
     Click(Find<QToolButton>(window_.get(), "Cmd_Explore02"));
     EXPECT_EQ(shell.opened, std::vector<std::string>{folder});
+
+    // A path the status file cannot carry back never reaches a box.
+    DropFiles(Destination(), {temp_.MakeDir("line\nbreak")});
+    DropFiles(Source(), {temp_.MakeDir("a<b")});
+    EXPECT_EQ(Destination()->text(), Q(folder));
+    EXPECT_TRUE(Source()->text().isEmpty());
+    ASSERT_EQ(boxes.Boxes().size(), 4u);
+    EXPECT_EQ(boxes.Boxes()[2].prompt, "『コピー先』に「<」「>」や改行は使えません。\r\n選択しなおしてください。");
+    EXPECT_EQ(boxes.Boxes()[3].prompt, "『コピー元』に「<」「>」や改行は使えません。\r\n選択しなおしてください。");
+    EXPECT_EQ(boxes.Boxes()[3].title, "エラー");
 }
 
 TEST_F(FileViewTest, FilterDialogOpensBesideTheWindowAndItsConfirmationNamesThePreset) {

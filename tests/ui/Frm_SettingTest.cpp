@@ -157,6 +157,9 @@ TEST_P(Frm_SettingValidationTest, RefusesWithItsTextAndFocus) {
 }
 
 const std::string BadTitleText = "『タイトル』に「<」「>」や改行は使えません。" + CrLf + "設定しなおしてください。";
+std::string UnstorablePathText(const std::string& name) {
+    return name + "に「<」「>」や改行は使えません。" + CrLf + "選択しなおしてください。";
+}
 std::string ReservedText(const std::string& name) {
     return "『タイトル』に「" + name + "」は使えません。" + CrLf + "別の名前を設定してください。";
 }
@@ -179,6 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"GreaterThanInTitle", "</myItem>", "<src>", "/d", BadTitleText, "Txt_Title"},
         ValidationCase{"LineFeedInTitle", "a\nb", "<src>", "/d", BadTitleText, "Txt_Title"},
         ValidationCase{"CarriageReturnInTitle", "a\rb", "<src>", "/d", BadTitleText, "Txt_Title"},
+        // A path the status file cannot carry back: refused before the folder check.
+        ValidationCase{"LineFeedInSource", "t", "/a\nb", "/d", UnstorablePathText("『コピー元』"), "Txt_Path(0)"},
+        ValidationCase{"CarriageReturnInSource", "t", "<src>\r", "/d", UnstorablePathText("『コピー元』"),
+                       "Txt_Path(0)"},
+        ValidationCase{"GreaterThanInDestination", "t", "<src>", "/d>e", UnstorablePathText("『コピー先』"),
+                       "Txt_Path(1)"},
+        ValidationCase{"LessThanInDestination", "t", "<src>", "/d</List>", UnstorablePathText("『コピー先』"),
+                       "Txt_Path(1)"},
         ValidationCase{"ReservedList", "List", "<src>", "/d", ReservedText("List"), "Txt_Title"},
         ValidationCase{"ReservedPath", "Path元", "<src>", "/d", ReservedText("Path元"), "Txt_Title"},
         ValidationCase{"ReservedRoot", "myItem", "<src>", "/d", ReservedText("myItem"), "Txt_Title"},
@@ -271,6 +282,19 @@ TEST_F(Frm_SettingTest, DropOfSeveralItemsIsRefusedAndKeepsTheField) {
     EXPECT_EQ(boxes.Boxes()[0].title, "2つ以上はごめんなさい");
     EXPECT_EQ(boxes.Boxes()[0].prompt, "ドロップするのは１回に１つでお願いします。" + CrLf +
                                            "いっぱいやられると、こんがらがるのですいません(ﾉ_・｡)" + CrLf);
+}
+
+TEST_F(Frm_SettingTest, DropOfAPathTheStatusFileCannotCarryBackIsRefused) {
+    Open("", "", "/kept");
+    for (const char* name : {"a<b", "a>b", "line\nbreak", "carriage\rreturn"}) {
+        boxes.ClearBoxes();
+        DropFiles(Field("Txt_Path(1)"), {temp.MakeDir(name)});
+        EXPECT_EQ(Field("Txt_Path(1)")->text(), QStringLiteral("/kept")) << name;
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << name;
+        EXPECT_EQ(boxes.Boxes()[0].style, 48);
+        EXPECT_EQ(boxes.Boxes()[0].title, "エラー");
+        EXPECT_EQ(boxes.Boxes()[0].prompt, UnstorablePathText("『コピー先』"));
+    }
 }
 
 TEST_F(Frm_SettingTest, DropWithoutAFileSystemItemIsReportedAndIgnored) {

@@ -3,6 +3,7 @@
 // dialog), a backup, a filter saved as a preset, the preset made the start-up
 // default, the window closed; then a fresh window over the same settings
 // folder, as the next start of the program sees it.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -297,6 +298,37 @@ TEST_F(RoundTripTest, FirstSessionThenRestartFindsTheSettingTheSelectionAndThePr
     EXPECT_EQ(ClipboardText(), JoinPath(JoinPath(source_, "sub"), "b.txt") + CrLf);
     EXPECT_EQ(TempDir::ReadFile(destination_ + "/sub/b.txt"), "beta");
     EXPECT_FALSE(temp_.Exists("backup/work/cache"));
+}
+
+// A status file cut short (its List element never closed) costs nothing: the
+// start says where it went, the close writes a fresh file beside it.
+TEST_F(RoundTripTest, DamagedStatusFileIsSetAsideAtTheStartAndKeptThroughTheClose) {
+    const std::string damaged = "<?xml version = '1.0' encoding = 'Shift_JIS'?>\r\n<myItem>\r\n"
+                                "\t<AutoSave>True</AutoSave>\r\n\t<LastItem>A</LastItem>\r\n\t<List>\r\nA\r\n"
+                                "\t<A>\r\n\t\t<Path\x8C\xB3>" + source_ + "</Path\x8C\xB3>\r\n\t</A>\r\n\r\n</myItem>\r\n";
+    temp_.WriteFile("app/ini/status_filecopy.xml", damaged);
+    {
+        ScriptedMessageBoxBackend startBoxes;
+        Start();
+        ASSERT_EQ(startBoxes.Boxes().size(), 1u);
+        EXPECT_EQ(startBoxes.Boxes()[0].title, "設定ファイルの破損");
+    }
+    EXPECT_EQ(Entries(), std::vector<std::string>{""});
+    window_->close();
+    EXPECT_EQ(quits_, 1);
+
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(temp_ / "app/ini")) {
+        const std::string name = entry.path().filename();
+        if (name.starts_with("status_filecopy.damaged-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(TempDir::ReadFile(aside[0]), damaged);
+    ScriptedMessageBoxBackend laterBoxes;
+    auto written = ReadStatusFile();
+    EXPECT_TRUE(written->AutoSave());
+    EXPECT_EQ(written->EntryCount(), 0u);
+    EXPECT_TRUE(laterBoxes.Boxes().empty()) << "the fresh file reads back whole";
 }
 
 }  // namespace
