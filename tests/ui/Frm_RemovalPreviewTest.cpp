@@ -64,6 +64,15 @@ struct AnswerCase {
 
 void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
+// A key pressed while the named control has the focus.
+std::function<void(QWidget*)> KeyOn(const char* control, Qt::Key key) {
+    return [control, key](QWidget* dialog) {
+        QWidget* target = Find<QWidget>(dialog, control);
+        Focus(target);
+        KeyPress(target, key);
+    };
+}
+
 class Frm_RemovalPreviewAnswerTest : public ::testing::TestWithParam<AnswerCase> {};
 
 TEST_P(Frm_RemovalPreviewAnswerTest, OnlyOkConfirms) { EXPECT_EQ(ConfirmWith(GetParam().act), GetParam().expected); }
@@ -73,29 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AnswerCase{"OkButton", [](QWidget* d) { Click(Find<QPushButton>(d, "Cmd_OK")); }, true},
         AnswerCase{"CancelButton", [](QWidget* d) { Click(Find<QPushButton>(d, "Cmd_Cancel")); }, false},
-        AnswerCase{"EnterInTheList",
-                   [](QWidget* d) {
-                       auto* list = Find<QListView>(d, "Lst_Removal");
-                       Focus(list);
-                       KeyPress(list, Qt::Key_Return);
-                   },
-                   false},
-        AnswerCase{"EscapeInTheList",
-                   [](QWidget* d) { KeyPress(Find<QListView>(d, "Lst_Removal"), Qt::Key_Escape); }, false},
-        AnswerCase{"EnterOnOk",
-                   [](QWidget* d) {
-                       auto* ok = Find<QPushButton>(d, "Cmd_OK");
-                       Focus(ok);
-                       KeyPress(ok, Qt::Key_Return);
-                   },
-                   true},
-        AnswerCase{"EscapeOnOk",
-                   [](QWidget* d) {
-                       auto* ok = Find<QPushButton>(d, "Cmd_OK");
-                       Focus(ok);
-                       KeyPress(ok, Qt::Key_Escape);
-                   },
-                   false},
+        AnswerCase{"EnterInTheList", KeyOn("Lst_Removal", Qt::Key_Return), false},
+        AnswerCase{"EscapeInTheList", KeyOn("Lst_Removal", Qt::Key_Escape), false},
+        AnswerCase{"EnterOnOk", KeyOn("Cmd_OK", Qt::Key_Return), true},
+        AnswerCase{"EscapeOnOk", KeyOn("Cmd_OK", Qt::Key_Escape), false},
         AnswerCase{"CloseBox", [](QWidget* d) { d->close(); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
