@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -233,24 +234,29 @@ TrashCan::Place TrashCan::TopDirPlace(const std::string& topDir) const {
     return Place{};
 }
 
-TrashCan::Place TrashCan::FindPlace(std::uint64_t device, const std::string& folderPath) const {
+std::optional<TrashCan::Place> TrashCan::FindPlace(std::uint64_t device, const std::string& folderPath) const {
     std::uint64_t homeDevice = 0;
     if (!homeTrash_.empty() && DeviceOfNearest(homeTrash_, homeDevice) && homeDevice == device) {
         CreateChain(homeTrash_);
         return UsableTrash(homeTrash_) ? Place{true, homeTrash_, {}} : Place{};
     }
     char* resolved = ::realpath(folderPath.c_str(), nullptr);
-    if (!resolved) return Place{};
+    if (!resolved) return std::nullopt;
     const std::string real = resolved;
     std::free(resolved);
+    // A path that no longer leads to that file system says nothing about it.
+    struct stat info {};
+    if (::stat(real.c_str(), &info) != 0 || static_cast<std::uint64_t>(info.st_dev) != device) return std::nullopt;
     return TopDirPlace(TopDirectoryOf(real, device));
 }
 
-const TrashCan::Place& TrashCan::PlaceFor(std::uint64_t device, const std::string& folderPath) const {
+std::optional<TrashCan::Place> TrashCan::PlaceFor(std::uint64_t device, const std::string& folderPath) const {
     const std::lock_guard<std::mutex> lock(mutex_);
     const auto found = places_.find(device);
     if (found != places_.end()) return found->second;
-    return places_.emplace(device, FindPlace(device, folderPath)).first->second;
+    const std::optional<Place> place = FindPlace(device, folderPath);
+    if (place) places_.emplace(device, *place);
+    return place;
 }
 
 std::string TrashCan::OriginalPath(const Place& place, const std::string& folderPath, const std::string& name) const {
@@ -275,17 +281,19 @@ int TrashCan::MoveToTrash(int folderFd, const std::string& folderPath, const std
     if (::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     // A file system mounted on the entry cannot be renamed away.
     if (entry.st_dev != folder.st_dev) return EXDEV;
-    const Place& place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
-    if (!place.usable) return Unavailable;
+    const std::optional<Place> place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
+    // The folder is no longer where its path says.
+    if (!place) return ENOENT;
+    if (!place->usable) return Unavailable;
     std::string original;
     try {
-        original = OriginalPath(place, folderPath, name);
+        original = OriginalPath(*place, folderPath, name);
     } catch (const RuntimeError&) {
         return ENOENT;
     }
     const std::string infoText =
         "[Trash Info]\nPath=" + EncodePath(original) + "\nDeletionDate=" + DeletionDate() + "\n";
-    return MoveWithInfo(folderFd, name, place.trash, infoText);
+    return MoveWithInfo(folderFd, name, place->trash, infoText);
 }
 
 int TrashCan::MoveToTrash(const std::string& path) const {
@@ -301,11 +309,13 @@ int TrashCan::MoveToTrash(const std::string& path) const {
 bool TrashCan::IsAvailableFor(int folderFd, const std::string& folderPath) const {
     struct stat folder {};
     if (::fstat(folderFd, &folder) != 0) return false;
-    return PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath).usable;
+    const std::optional<Place> place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
+    return place && place->usable;
 }
 
 std::string TrashCan::TrashFolderFor(const std::string& folderPath) const {
     struct stat folder {};
     if (::stat(folderPath.c_str(), &folder) != 0) return {};
-    return PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath).trash;
+    const std::optional<Place> place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
+    return place ? place->trash : std::string();
 }

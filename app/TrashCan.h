@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 // The desktop trash as file managers keep it: a "home trash" under the user's
@@ -58,8 +59,11 @@ private:
         std::string topDir;  // empty for the home trash (Path= absolute)
     };
 
-    const Place& PlaceFor(std::uint64_t device, const std::string& folderPath) const;
-    Place FindPlace(std::uint64_t device, const std::string& folderPath) const;
+    // The place for that device, found once and then kept.
+    std::optional<Place> PlaceFor(std::uint64_t device, const std::string& folderPath) const;
+    // Nothing when the folder's path does not lead to the device (then
+    // nothing is kept for it).
+    std::optional<Place> FindPlace(std::uint64_t device, const std::string& folderPath) const;
     Place TopDirPlace(const std::string& topDir) const;
     std::string OriginalPath(const Place& place, const std::string& folderPath, const std::string& name) const;
 

@@ -301,6 +301,18 @@ TEST_F(TrashCanTopDirTest, HomeOnTheMountedDiskUsesTheHomeTrash) {
     EXPECT_FALSE(std::filesystem::exists(top + "/.Trash-" + Uid));
 }
 
+TEST_F(TrashCanTopDirTest, PathThatNoLongerLeadsToTheFolderMovesNothing) {
+    dir.WriteFile("disk/backup/a.txt", "a");
+    TrashCan trash(home, home + "/.local/share");
+    const int folder = OpenFolder(top + "/backup");
+    ASSERT_GE(folder, 0);
+    // The folder's path names a folder on another file system (as after a remount).
+    EXPECT_EQ(trash.MoveToTrash(folder, dir / "home", "a.txt"), ENOENT);
+    EXPECT_EQ(trash.MoveToTrash(folder, top + "/backup", "a.txt"), 0) << "nothing wrong was kept";
+    ::close(folder);
+    EXPECT_EQ(PathInInfo(top + "/.Trash-" + Uid + "/info/a.txt.trashinfo"), "backup/a.txt");
+}
+
 TEST_F(TrashCanTopDirTest, TopDirectoryThatTheUserCannotWriteIsUnavailable) {
     if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
     dir.WriteFile("disk/shared/a.txt", "a");
