@@ -736,24 +736,45 @@ struct TreeCount {
     std::size_t folders = 0;  // real sub-folders at any depth
 };
 
-void CountInto(const FileSystemObject& fso, const std::string& folder, TreeCount& count) {
+// At the top of a mounted disk the trash folders of its users stay when the
+// rest goes to the trash.
+bool IsTrashFolderName(const std::string& name) { return name == ".Trash" || name.rfind(".Trash-", 0) == 0; }
+
+// A folder that is the top of a file system of its own (a mounted disk)
+// cannot be renamed away; its entries go to that disk's trash one by one.
+bool IsMountTop(const std::string& folder) {
+    const FileSystemObject fso;
+    const std::string parent = FileSystemObject::ParentFolder(fso.AbsolutePath(folder));
+    return !parent.empty() && fso.Identity(folder).device != fso.Identity(parent).device;
+}
+
+void CountInto(const FileSystemObject& fso, const std::string& folder, TreeCount& count, bool keepTrashFolders) {
     for (const FolderEntry& entry : fso.ListFolderEntries(folder)) {
+        if (keepTrashFolders && IsTrashFolderName(entry.name)) continue;
         if (entry.kind != EntryKind::Folder) {
             ++count.files;
             continue;
         }
         ++count.folders;
         // Not JoinPath: it trims blanks, which belong to a name here.
-        CountInto(fso, folder + "/" + entry.name, count);
+        CountInto(fso, folder + "/" + entry.name, count, false);
     }
 }
 
 // A link to a folder is removed as a link, so only a real folder has contents to count.
-TreeCount CountTree(const std::string& folder) {
+TreeCount CountTree(const std::string& folder, bool toTrash) {
     const FileSystemObject fso;
     TreeCount count;
-    if (fso.Probe(folder).IsRealFolder()) CountInto(fso, folder, count);
+    if (fso.Probe(folder).IsRealFolder()) CountInto(fso, folder, count, toTrash && IsMountTop(folder));
     return count;
+}
+
+int MoveEntriesToTrash(const TrashCan& trash, const std::string& folder) {
+    for (const FolderEntry& entry : FileSystemObject().ListFolderEntries(folder)) {
+        if (IsTrashFolderName(entry.name)) continue;
+        if (const int result = trash.MoveToTrash(folder + "/" + entry.name); result != 0) return result;
+    }
+    return 0;
 }
 
 std::string ClearQuestion(const std::string& destination, const TreeCount& count, bool toTrash) {
@@ -777,7 +798,9 @@ ClearOutcome MoveToTrashOrAsk(const std::string& destination) {
     if (status.IsAbsent()) return ClearOutcome::Removed;
     // Anything but a folder is left to the deletion, which clears folders only.
     if (!status.IsFolderLike()) return DeleteForGood(destination);
-    const int result = TrashCan().MoveToTrash(destination);
+    const TrashCan trash;
+    const int result = status.IsRealFolder() && IsMountTop(destination) ? MoveEntriesToTrash(trash, destination)
+                                                                          : trash.MoveToTrash(destination);
     if (result == 0) return ClearOutcome::Removed;
     if (result != TrashCan::Unavailable) return ClearOutcome::Failed;
     const std::string question = "この場所ではごみ箱が使えません。" + CrLf + "完全に削除しますか？";
@@ -796,8 +819,8 @@ void Frm_FileView::ClearDestination() {
         return;
     }
     TreeCount count;
-    if (!Trap("ClearDestination", [&] { count = CountTree(destination); })) return;
     const bool toTrash = Status().DeleteToTrash();
+    if (!Trap("ClearDestination", [&] { count = CountTree(destination, toTrash); })) return;
     // No is the default: Enter alone must not remove a whole tree.
     if (!AskConfirm(MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2,
                     ClearQuestion(destination, count, toTrash), "削除確認")) {

@@ -834,6 +834,37 @@ TEST_F(FileViewTest, ClearQuestionNamesTheFolderAndCountsWhatGoes) {
     EXPECT_TRUE(temp_.Exists("dst/old/deeper/c.txt"));
 }
 
+// A destination that is a mounted disk of its own: its entries go to the
+// trash at its top, whose folders stay, and the mount point itself stays.
+TEST_F(FileViewTest, ClearingAMountedDiskMovesItsEntriesToItsOwnTrash) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    fstest::SmallTmpfs disk(temp_ / "disk", 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs is refused here";
+    const std::string ownTrash = ".Trash-" + std::to_string(::getuid());
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.WriteFile("disk/old/b.txt", "b");
+    temp_.WriteFile("disk/c.txt", "c");
+    temp_.WriteFile("disk/" + ownTrash + "/files/earlier.txt", "e");
+    temp_.WriteFile("disk/" + ownTrash + "/info/earlier.txt.trashinfo", "[Trash Info]\nPath=earlier.txt\n");
+    Open();
+    SetPaths(temp_ / "src", temp_ / "disk");
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Yes);
+
+    MousePress(Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse"), Qt::ShiftModifier);
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_NE(boxes.Boxes()[0].prompt.find("ﾌｧｲﾙ 2 個とﾌｫﾙﾀﾞ 1 個を"), std::string::npos) << boxes.Boxes()[0].prompt;
+    EXPECT_EQ(boxes.Boxes()[1].title, "完了確認");
+    EXPECT_EQ(fstest::NamesIn(temp_ / "disk"), std::set<std::string>{ownTrash});
+    const std::string trash = temp_ / ("disk/" + ownTrash);
+    EXPECT_EQ(fstest::NamesIn(trash + "/files"), (std::set<std::string>{"earlier.txt", "old", "c.txt"}));
+    EXPECT_EQ(TempDir::ReadFile(trash + "/files/old/b.txt"), "b");
+    EXPECT_NE(TempDir::ReadFile(trash + "/info/c.txt.trashinfo").find("\nPath=c.txt\n"), std::string::npos);
+    EXPECT_FALSE(temp_.Exists("data/Trash/files/c.txt"));
+}
+
 TEST_F(FileViewTest, NewSettingFromTheDialogJoinsTheListAndTheStatusFile) {
     WriteStatus("\r\nA", "A", {{"A", "/data/a", "/backup/a"}});
     const std::string source = temp_.MakeDir("src");
