@@ -819,8 +819,12 @@ void Frm_FileView::ClearDestination() {
         return;
     }
     TreeCount count;
-    const bool toTrash = Status().DeleteToTrash();
-    if (!Trap("ClearDestination", [&] { count = CountTree(destination, toTrash); })) return;
+    bool toTrash = true;
+    const bool counted = Trap("ClearDestination", [&] {
+        toTrash = Status().DeleteToTrash();
+        count = CountTree(destination, toTrash);
+    });
+    if (!counted) return;
     // No is the default: Enter alone must not remove a whole tree.
     if (!AskConfirm(MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2,
                     ClearQuestion(destination, count, toTrash), "削除確認")) {
