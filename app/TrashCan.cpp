@@ -52,19 +52,23 @@ bool IsRealFolder(const std::string& path, struct stat& info) {
 }
 
 // A trash folder of the user's own: created 0700 when missing, and only
-// taken when it is a real directory (not a link) that the user owns.
-bool OwnFolder(const std::string& path) {
+// taken when it is a directory that the user owns. A link is followed only in
+// the home trash, which lies in the user's own folders; on a shared disk a
+// link could lead anywhere.
+bool OwnFolder(const std::string& path, bool followLink) {
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat info {};
-    return IsRealFolder(path, info) && info.st_uid == ::getuid();
+    const int status = followLink ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    return status == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
 }
 
-// files/ and info/ present, writable and on a writable file system.
-bool UsableTrash(const std::string& trash) {
-    if (!OwnFolder(trash)) return false;
+// files/ and info/ present (never links), writable and on a writable file
+// system; `followLink` for the trash folder itself.
+bool UsableTrash(const std::string& trash, bool followLink) {
+    if (!OwnFolder(trash, followLink)) return false;
     for (const char* part : {"files", "info"}) {
         const std::string folder = Join(trash, part);
-        if (!OwnFolder(folder)) return false;
+        if (!OwnFolder(folder, false)) return false;
         if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
     }
     struct statvfs fs {};
@@ -227,10 +231,10 @@ TrashCan::Place TrashCan::TopDirPlace(const std::string& topDir) const {
     struct stat info {};
     if (IsRealFolder(shared, info) && (info.st_mode & S_ISVTX) != 0) {
         const std::string mine = Join(shared, uid);
-        if (UsableTrash(mine)) return Place{true, mine, topDir};
+        if (UsableTrash(mine, false)) return Place{true, mine, topDir};
     }
     const std::string own = Join(topDir, ".Trash-" + uid);
-    if (UsableTrash(own)) return Place{true, own, topDir};
+    if (UsableTrash(own, false)) return Place{true, own, topDir};
     return Place{};
 }
 
@@ -238,7 +242,7 @@ std::optional<TrashCan::Place> TrashCan::FindPlace(std::uint64_t device, const s
     std::uint64_t homeDevice = 0;
     if (!homeTrash_.empty() && DeviceOfNearest(homeTrash_, homeDevice) && homeDevice == device) {
         CreateChain(homeTrash_);
-        return UsableTrash(homeTrash_) ? Place{true, homeTrash_, {}} : Place{};
+        return UsableTrash(homeTrash_, true) ? Place{true, homeTrash_, {}} : Place{};
     }
     char* resolved = ::realpath(folderPath.c_str(), nullptr);
     if (!resolved) return std::nullopt;

@@ -143,6 +143,16 @@ TEST_F(TrashCanTest, ALinkToAFolderMovesAsTheLink) {
     EXPECT_TRUE(dir.Exists("target/inside.txt"));
 }
 
+TEST_F(TrashCanTest, HomeTrashThatIsALinkToTheUsersOwnFolderIsUsed) {
+    const std::string real = dir.MakeDir("home/trash-elsewhere");
+    dir.MakeDir("home/.local/share");
+    MakeLink(real, homeTrash);
+    const std::string file = dir.WriteFile("work/a.txt", "a");
+    ASSERT_EQ(trash.MoveToTrash(file), 0);
+    EXPECT_EQ(TempDir::ReadFile(real + "/files/a.txt"), "a");
+    EXPECT_EQ(PathInInfo(real + "/info/a.txt.trashinfo"), file);
+}
+
 TEST_F(TrashCanTest, RefusalsChangeNothingAndLeaveNoInfo) {
     dir.WriteFile("work/a.txt", "a");
     ASSERT_EQ(trash.TrashFolderFor(dir / "work"), homeTrash);
