@@ -1,5 +1,6 @@
 #include "app/TrashCan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -160,13 +161,17 @@ int RenameNoReplace(int folderFd, const std::string& name, int filesFd, const st
 }
 
 // Reserves a free name with an exclusively created info file, then moves the
-// entry under that name. Nothing is left behind when the move fails.
-int MoveWithInfo(int folderFd, const std::string& name, const std::string& trash, const std::string& infoText) {
+// entry under that name: the plain name, else numbered ones from `number`
+// on; `number` ends as the one used (1 for the plain name). Nothing is left
+// behind when the move fails.
+int MoveWithInfo(int folderFd, const std::string& name, const std::string& base, const std::string& trash,
+                 const std::string& infoText, int& number) {
     Fd files(::open(Join(trash, "files").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     Fd infos(::open(Join(trash, "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
     if (files.Get() < 0 || infos.Get() < 0) return TrashCan::Unavailable;
-    const std::string base = FittingName(name);
-    for (int n = 1; n <= MaxClashes; ++n) {
+    const int first = std::max(number, 2);
+    for (int n = 1; n <= first + MaxClashes; n = n == 1 ? first : n + 1) {
+        number = n;
         const std::string candidate = n == 1 ? base : TrashCan::NumberedName(base, n);
         const std::string infoName = candidate + InfoSuffix;
         const int fd = ::openat(infos.Get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
@@ -297,7 +302,24 @@ int TrashCan::MoveToTrash(int folderFd, const std::string& folderPath, const std
     }
     const std::string infoText =
         "[Trash Info]\nPath=" + EncodePath(original) + "\nDeletionDate=" + DeletionDate() + "\n";
-    return MoveWithInfo(folderFd, name, place->trash, infoText);
+    const std::string base = FittingName(name);
+    const std::string key = Join(place->trash, base);
+    int number = NextNumberFor(key);
+    const int result = MoveWithInfo(folderFd, name, base, place->trash, infoText, number);
+    if (result == 0 && number > 1) RememberNumber(key, number + 1);
+    return result;
+}
+
+int TrashCan::NextNumberFor(const std::string& key) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = nextNumbers_.find(key);
+    return found == nextNumbers_.end() ? 2 : found->second;
+}
+
+void TrashCan::RememberNumber(const std::string& key, int number) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    int& next = nextNumbers_[key];
+    next = std::max(next, number);
 }
 
 int TrashCan::MoveToTrash(const std::string& path) const {

@@ -67,7 +67,13 @@ private:
     Place TopDirPlace(const std::string& topDir) const;
     std::string OriginalPath(const Place& place, const std::string& folderPath, const std::string& name) const;
 
+    // Where numbering a clashing name starts: many entries of one name (a
+    // "Thumbs.db" in every folder) would otherwise try every number taken.
+    int NextNumberFor(const std::string& key) const;
+    void RememberNumber(const std::string& key, int number) const;
+
     std::string homeTrash_;
     mutable std::mutex mutex_;
     mutable std::map<std::uint64_t, Place> places_;  // by device of the trashed entries
+    mutable std::map<std::string, int> nextNumbers_;  // by trash folder and name
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -107,6 +108,32 @@ TEST_F(TrashCanTest, ClashingNamesGetFreeOnesAndNothingInTheTrashIsReplaced) {
               (std::set<std::string>{"data.txt.trashinfo", "data.3.txt.trashinfo", "data.4.txt.trashinfo"}));
     EXPECT_EQ(TrashCan::NumberedName("folder", 2), "folder.2");
     EXPECT_EQ(TrashCan::NumberedName(".profile", 3), ".profile.3");
+}
+
+TEST_F(TrashCanTest, ManyEntriesOfOneNameDoNotSlowDown) {
+    constexpr int Count = 3000;
+    for (int i = 0; i < Count; ++i) dir.WriteFile("w/" + std::to_string(i) + "/Thumbs.db", std::to_string(i));
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < Count; ++i) ASSERT_EQ(trash.MoveToTrash(dir / ("w/" + std::to_string(i) + "/Thumbs.db")), 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(Names(homeTrash + "/files").size(), static_cast<std::size_t>(Count));
+    EXPECT_EQ(TempDir::ReadFile(homeTrash + "/files/Thumbs." + std::to_string(Count) + ".db"),
+              std::to_string(Count - 1));
+    EXPECT_LT(seconds, 5.0) << "a clash must not try every number taken before";
+}
+
+TEST_F(TrashCanTest, NameAtTheLengthLimitIsShortenedInTheTrashOnly) {
+    const std::string name = std::string(200, 'x') + "日本語日本語日本語日本語日本語.txt";  // 251 bytes
+    const std::string file = dir.WriteFile("work/" + name, "long");
+    ASSERT_EQ(trash.MoveToTrash(file), 0);
+    const std::set<std::string> infos = Names(homeTrash + "/info");
+    ASSERT_EQ(infos.size(), 1u);
+    const std::string info = *infos.begin();
+    EXPECT_LE(info.size(), 255u);
+    EXPECT_EQ(PathInInfo(homeTrash + "/info/" + info), file) << "the original name is kept whole";
+    const std::string inTrash = info.substr(0, info.size() - std::string(".trashinfo").size());
+    EXPECT_EQ(TempDir::ReadFile(homeTrash + "/files/" + inTrash), "long");
+    EXPECT_EQ(name.compare(0, inTrash.size(), inTrash), 0);
 }
 
 TEST_F(TrashCanTest, FolderMovesWholeAndItsLinksStayLinks) {
