@@ -44,6 +44,13 @@ public:
 
     const std::string& HomeTrash() const { return homeTrash_; }
 
+    // Names that trash folders have at the top of a file system (".Trash",
+    // ".Trash-<uid>" of any user): what clears or mirrors a whole disk
+    // leaves these alone, as moving a trash into a trash cannot work.
+    static bool IsTopDirTrashName(const std::string& name) {
+        return name == ".Trash" || name.rfind(".Trash-", 0) == 0;
+    }
+
     // Path= of a .trashinfo: every byte but unreserved URI characters and "/"
     // as %XX, so that any name (invalid UTF-8, a line break) survives.
     static std::string EncodePath(const std::string& path);

@@ -736,10 +736,6 @@ struct TreeCount {
     std::size_t folders = 0;  // real sub-folders at any depth
 };
 
-// At the top of a mounted disk the trash folders of its users stay when the
-// rest goes to the trash.
-bool IsTrashFolderName(const std::string& name) { return name == ".Trash" || name.rfind(".Trash-", 0) == 0; }
-
 // A folder that is the top of a file system of its own (a mounted disk)
 // cannot be renamed away; its entries go to that disk's trash one by one.
 bool IsMountTop(const std::string& folder) {
@@ -750,7 +746,8 @@ bool IsMountTop(const std::string& folder) {
 
 void CountInto(const FileSystemObject& fso, const std::string& folder, TreeCount& count, bool keepTrashFolders) {
     for (const FolderEntry& entry : fso.ListFolderEntries(folder)) {
-        if (keepTrashFolders && IsTrashFolderName(entry.name)) continue;
+        // At the top of a mounted disk the trash folders stay when the rest goes to the trash.
+        if (keepTrashFolders && TrashCan::IsTopDirTrashName(entry.name)) continue;
         if (entry.kind != EntryKind::Folder) {
             ++count.files;
             continue;
@@ -771,7 +768,7 @@ TreeCount CountTree(const std::string& folder, bool toTrash) {
 
 int MoveEntriesToTrash(const TrashCan& trash, const std::string& folder) {
     for (const FolderEntry& entry : FileSystemObject().ListFolderEntries(folder)) {
-        if (IsTrashFolderName(entry.name)) continue;
+        if (TrashCan::IsTopDirTrashName(entry.name)) continue;
         if (const int result = trash.MoveToTrash(folder + "/" + entry.name); result != 0) return result;
     }
     return 0;
