@@ -9,10 +9,7 @@ class StderrBackend : public MessageBoxBackend {
 public:
     int Show(int style, const std::string& prompt, const std::string& title) override {
         std::cerr << "[" << title << "] " << prompt << "\n";
-        switch (style & 7) {
-        case MsgStyle::YesNo: return MsgAnswer::Yes;
-        default: return MsgAnswer::Ok;
-        }
+        return DefaultAnswer(style);
     }
 };
 
@@ -45,6 +42,15 @@ void ShowRuntimeError() {
 void ShowRuntimeError(const RuntimeError& error) {
     SetPendingError(error);
     ShowRuntimeError();
+}
+
+int DefaultAnswer(int style) {
+    const bool second = (style & MsgStyle::DefaultButton2) != 0;
+    switch (style & 7) {
+    case MsgStyle::YesNo: return second ? MsgAnswer::No : MsgAnswer::Yes;
+    case MsgStyle::OkCancel: return second ? MsgAnswer::Cancel : MsgAnswer::Ok;
+    default: return MsgAnswer::Ok;
+    }
 }
 
 int ShowMessage(int style, const std::string& prompt, const std::string& title) {

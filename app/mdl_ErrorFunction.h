@@ -13,6 +13,8 @@ constexpr int Stop = 16;
 constexpr int Question = 32;
 constexpr int Exclamation = 48;
 constexpr int Information = 64;
+// Added to a style: the second button (No, Cancel) is the default answer.
+constexpr int DefaultButton2 = 256;
 }  // namespace MsgStyle
 
 namespace MsgAnswer {
@@ -24,7 +26,7 @@ constexpr int No = 7;
 
 // Installs the backend every message box goes through; nullptr restores the
 // default one, which writes the box to standard error and answers with the
-// first button of its style. Returns the backend that was installed before.
+// default button of its style (the first, or the second with DefaultButton2). Returns the backend that was installed before.
 MessageBoxBackend* SetMessageBoxBackend(MessageBoxBackend* backend);
 
 // The pending runtime error, as a handler leaves it for ShowRuntimeError.
@@ -39,6 +41,9 @@ extern const char* const RuntimeErrorTitle;
 void ShowRuntimeError();
 // Records the error as pending and shows it.
 void ShowRuntimeError(const RuntimeError& error);
+
+// The answer of the button that Enter presses in a box of that style.
+int DefaultAnswer(int style);
 
 int ShowMessage(int style, const std::string& prompt, const std::string& title);
 bool AskConfirm(int style, const std::string& prompt, const std::string& title);

@@ -8,6 +8,7 @@
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
 #include "app/FileSystemObject.h"
+#include "app/TextCase.h"
 #include "storage/DamagedFile.h"
 
 std::unique_ptr<Cls_MyStatus> gcls_MyStatus;
@@ -16,9 +17,10 @@ namespace {
 
 constexpr std::string_view CrLf = "\r\n";
 
-constexpr std::array<std::string_view, 14> ReservedTitles = {
+constexpr std::array<std::string_view, 15> ReservedTitles = {
     "myItem",       "AutoSave", "DateCheckCopy", "DefaultSubFolder", "DefaultSetting", "SettingString", "DefaultToday",
-    "LastItem",     "List",     "BaseItem",      "Path元",           "Path先",         "Folder",        "Extension"};
+    "LastItem",     "List",     "BaseItem",      "Path元",           "Path先",         "Folder",        "Extension",
+    "DeleteToTrash"};
 
 const char* const DamagedTitle = "設定ファイルの破損";
 const std::string Rule = "*----------------------------------------*";
@@ -161,6 +163,7 @@ void Cls_MyStatus::PutPreferences() {
     statusDocument_.AddItem_bln("DefaultToday", defaultToday_);
     statusDocument_.AddItem_bln("LastItem", lastItem_);
     statusDocument_.AddItem_bln("List", list_);
+    statusDocument_.AddItem_bln("DeleteToTrash", deleteToTrash_);
     statusDocument_.SetItem_bln("BaseItem", BuildEntryElement(path元_, path先_, folderText_, extensionText_));
 }
 
@@ -199,6 +202,8 @@ void Cls_MyStatus::ReadPreferences() {
     defaultSubFolder_ = BooleanText(doc.GetFileItem_bln("DefaultSubFolder"));
     defaultSetting_ = BooleanText(doc.GetFileItem_bln("DefaultSetting"));
     defaultToday_ = BooleanText(doc.GetFileItem_bln("DefaultToday"));
+    // Files written before this switch existed lack it: they keep the trash.
+    deleteToTrash_ = BooleanText(LowerCaseText(doc.GetFileItemDefault_str("DeleteToTrash", TrueText)) == "true");
     settingString_ = doc.GetFileItem_str("SettingString");
     lastItem_ = doc.GetFileItem_str("LastItem");
     list_ = doc.GetFileItem_str("List");
@@ -226,6 +231,7 @@ void Cls_MyStatus::ResetValues() {
     defaultSubFolder_ = FalseText;
     defaultSetting_ = FalseText;
     defaultToday_ = FalseText;
+    deleteToTrash_ = TrueText;
     settingString_.clear();
     lastItem_.clear();
     list_.clear();

@@ -37,6 +37,9 @@ public:
     void DefaultSetting(bool value) { defaultSetting_ = BooleanText(value); }
     bool DefaultToday() const { return defaultToday_ == TrueText; }
     void DefaultToday(bool value) { defaultToday_ = BooleanText(value); }
+    // Whether removals go to the desktop trash (true) or are deleted for good.
+    bool DeleteToTrash() const { return deleteToTrash_ == TrueText; }
+    void DeleteToTrash(bool value) { deleteToTrash_ = BooleanText(value); }
 
     // ---- remembered texts and current values ----
     // These two stand before List in the file, where an opening tag such as
@@ -144,6 +147,7 @@ private:
     std::string defaultSubFolder_ = FalseText;
     std::string defaultSetting_ = FalseText;
     std::string defaultToday_ = FalseText;
+    std::string deleteToTrash_ = TrueText;
     std::string settingString_;
     std::string lastItem_;
     std::string list_;

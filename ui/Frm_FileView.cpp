@@ -20,6 +20,7 @@
 #include "engine/Cls_FileCopy.h"
 #include "engine/Cls_FileSystem.h"
 #include "app/FileSystemObject.h"
+#include "app/TrashCan.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"
@@ -741,21 +742,110 @@ std::string Frm_FileView::ClearingProblem(const std::string& destination) {
     return {};
 }
 
+namespace {
+
+// What clearing removes inside the destination folder.
+struct TreeCount {
+    std::size_t files = 0;    // every entry that is not a real folder, hidden ones and links included
+    std::size_t folders = 0;  // real sub-folders at any depth
+};
+
+// A folder that is the top of a file system of its own (a mounted disk)
+// cannot be renamed away; its entries go to that disk's trash one by one.
+bool IsMountTop(const std::string& folder) {
+    const FileSystemObject fso;
+    const std::string parent = FileSystemObject::ParentFolder(fso.AbsolutePath(folder));
+    return !parent.empty() && fso.Identity(folder).device != fso.Identity(parent).device;
+}
+
+void CountInto(const FileSystemObject& fso, const std::string& folder, TreeCount& count, bool keepTrashFolders) {
+    for (const FolderEntry& entry : fso.ListFolderEntries(folder)) {
+        // At the top of a mounted disk the trash folders stay when the rest goes to the trash.
+        if (keepTrashFolders && TrashCan::IsTopDirTrashName(entry.name)) continue;
+        if (entry.kind != EntryKind::Folder) {
+            ++count.files;
+            continue;
+        }
+        ++count.folders;
+        // Not JoinPath: it trims blanks, which belong to a name here.
+        CountInto(fso, folder + "/" + entry.name, count, false);
+    }
+}
+
+// A link to a folder is removed as a link, so only a real folder has contents to count.
+TreeCount CountTree(const std::string& folder, bool toTrash) {
+    const FileSystemObject fso;
+    TreeCount count;
+    if (fso.Probe(folder).IsRealFolder()) CountInto(fso, folder, count, toTrash && IsMountTop(folder));
+    return count;
+}
+
+int MoveEntriesToTrash(const TrashCan& trash, const std::string& folder) {
+    for (const FolderEntry& entry : FileSystemObject().ListFolderEntries(folder)) {
+        if (TrashCan::IsTopDirTrashName(entry.name)) continue;
+        if (const int result = trash.MoveToTrash(folder + "/" + entry.name); result != 0) return result;
+    }
+    return 0;
+}
+
+std::string ClearQuestion(const std::string& destination, const TreeCount& count, bool toTrash) {
+    return "コピー先の領域をクリアしますか？" + CrLf + CrLf + "ｺﾋﾟｰ先[" + destination + "]" + CrLf + "ﾌｫﾙﾀﾞごと、中のﾌｧｲﾙ " +
+           std::to_string(count.files) + " 個とﾌｫﾙﾀﾞ " + std::to_string(count.folders) + " 個を" +
+           (toTrash ? "ごみ箱へ移動します。" : "完全に削除します。");
+}
+
+enum class ClearOutcome { Removed, Failed, Kept };
+
+ClearOutcome DeleteForGood(const std::string& destination) {
+    Cls_FileSystem service;
+    return service.PFncBln_DeleteFolder(destination, true) ? ClearOutcome::Removed : ClearOutcome::Failed;
+}
+
+// The folder goes to the trash as a whole, by one rename. Where its file
+// system has no usable trash the user decides, once, whether it is deleted
+// for good instead; No keeps everything.
+ClearOutcome MoveToTrashOrAsk(const std::string& destination) {
+    const EntryStatus status = FileSystemObject().Probe(destination);
+    if (status.IsAbsent()) return ClearOutcome::Removed;
+    // Anything but a folder is left to the deletion, which clears folders only.
+    if (!status.IsFolderLike()) return DeleteForGood(destination);
+    const TrashCan trash;
+    const int result = status.IsRealFolder() && IsMountTop(destination) ? MoveEntriesToTrash(trash, destination)
+                                                                          : trash.MoveToTrash(destination);
+    if (result == 0) return ClearOutcome::Removed;
+    if (result != TrashCan::Unavailable) return ClearOutcome::Failed;
+    const std::string question = "この場所ではごみ箱が使えません。" + CrLf + "完全に削除しますか？";
+    if (!AskConfirm(MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2, question, "削除確認")) {
+        return ClearOutcome::Kept;
+    }
+    return DeleteForGood(destination);
+}
+
+}  // namespace
+
 void Frm_FileView::ClearDestination() {
     const std::string destination = TextOf(Txt_CopyNew);
     if (const std::string problem = ClearingProblem(destination); !problem.empty()) {
         ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, problem, ErrorTitle);
         return;
     }
-    if (!AskConfirm(MsgStyle::YesNo + MsgStyle::Question, "コピー先の領域をクリアしますか？", "削除確認")) return;
-    bool deleted = false;
-    Trap("ClearDestination", [&] {
-        Cls_FileSystem service;
-        deleted = service.PFncBln_DeleteFolder(destination, true);
+    TreeCount count;
+    bool toTrash = true;
+    const bool counted = Trap("ClearDestination", [&] {
+        toTrash = Status().DeleteToTrash();
+        count = CountTree(destination, toTrash);
     });
-    if (deleted) {
+    if (!counted) return;
+    // No is the default: Enter alone must not remove a whole tree.
+    if (!AskConfirm(MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2,
+                    ClearQuestion(destination, count, toTrash), "削除確認")) {
+        return;
+    }
+    ClearOutcome outcome = ClearOutcome::Failed;
+    Trap("ClearDestination", [&] { outcome = toTrash ? MoveToTrashOrAsk(destination) : DeleteForGood(destination); });
+    if (outcome == ClearOutcome::Removed) {
         AskConfirm(MsgStyle::Ok + MsgStyle::Information, "削除しました。", "完了確認");
-    } else {
+    } else if (outcome == ClearOutcome::Failed) {
         AskConfirm(MsgStyle::Ok + MsgStyle::Exclamation, "削除に失敗しました。", "未完了確認");
     }
 }

@@ -17,6 +17,8 @@ struct Preference {
     const char* header;
     bool (Cls_MyStatus::*get)() const;
     void (Cls_MyStatus::*set)(bool);
+    const char* yes = "する";   // option 0: the preference on
+    const char* no = "しない";  // option 1
 };
 
 template <bool (Cls_MyStatus::*Get)() const, void (Cls_MyStatus::*Set)(bool)>
@@ -33,18 +35,23 @@ const std::array<Preference, Frm_Property::PreferenceCount> Preferences = {
                                                                            "ｻﾌﾞﾌｫﾙﾀﾞを対象に"),
     Pair<&Cls_MyStatus::DefaultSetting, &Cls_MyStatus::DefaultSetting>("Opt_DefaultSetting",
                                                                        "選択した設定を次回の初期値に"),
+    Preference{"Opt_DeleteToTrash", "削除したﾌｧｲﾙ", &Cls_MyStatus::DeleteToTrash, &Cls_MyStatus::DeleteToTrash,
+               "ごみ箱へ", "完全に削除"},
 };
 
 // "保存" stores them in this order: AutoSave, DateCheckCopy, DefaultSubFolder,
-// DefaultSetting, DefaultToday.
-constexpr std::array<int, Frm_Property::PreferenceCount> SaveOrder = {0, 1, 3, 4, 2};
+// DefaultSetting, DefaultToday, DeleteToTrash.
+constexpr std::array<int, Frm_Property::PreferenceCount> SaveOrder = {0, 1, 3, 4, 2, 5};
 
+constexpr int UpperGroups = 2;
+constexpr int LowerGroups = Frm_Property::PreferenceCount - UpperGroups;
 constexpr int ClientWidth = 211;
-constexpr int ClientHeight = 290;
-constexpr int AreaWidth = ClientWidth - 8;
 constexpr int HeaderHeight = 18;
 constexpr int GroupHeight = 38;
 constexpr int GroupStep = GroupHeight + 3;
+// The removed-files pair was added below the others, so the dialog grew by one group.
+constexpr int ClientHeight = 290 + GroupStep;
+constexpr int AreaWidth = ClientWidth - 8;
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
@@ -56,9 +63,9 @@ Frm_Property::Frm_Property(QWidget* parent) : QDialog(parent) {
     Look::ApplyToolWindowFrame(this);
     Look::ApplyForm(this, {ClientWidth, ClientHeight});
 
-    const int upperHeight = HeaderHeight + 4 + 2 * GroupStep;
+    const int upperHeight = HeaderHeight + 4 + UpperGroups * GroupStep;
     const int lowerTop = 4 + upperHeight + 4;
-    const int lowerHeight = HeaderHeight + 4 + 3 * GroupStep;
+    const int lowerHeight = HeaderHeight + 4 + LowerGroups * GroupStep;
     QFrame* upper = Look::MakeArea(this, ArrayName(QStringLiteral("Fra_BaseArea"), 0), {4, 4, AreaWidth, upperHeight});
     QFrame* lower = Look::MakeArea(this, ArrayName(QStringLiteral("Fra_BaseArea"), 1),
                                    {4, lowerTop, AreaWidth, lowerHeight});
@@ -68,8 +75,9 @@ Frm_Property::Frm_Property(QWidget* parent) : QDialog(parent) {
                          U(section == 0 ? "環境の設定" : "既定値の設定"), Look::HeaderBlue);
     }
     for (int index = 0; index < PreferenceCount; ++index) {
-        const bool inUpper = index < 2;
-        BuildGroup(inUpper ? upper : lower, index, HeaderHeight + 4 + (inUpper ? index : index - 2) * GroupStep);
+        const bool inUpper = index < UpperGroups;
+        BuildGroup(inUpper ? upper : lower, index,
+                   HeaderHeight + 4 + (inUpper ? index : index - UpperGroups) * GroupStep);
     }
     Option(1, 0)->setToolTip(U("日付が新しい場合のみ保存します"));
     Option(1, 1)->setToolTip(U("無条件で上書き保存します"));
@@ -93,9 +101,9 @@ void Frm_Property::BuildGroup(QWidget* area, int index, int top) {
                      ArrayName(QStringLiteral("Lbl_SpecialTitle"), index + 2), {0, 0, groupWidth, HeaderHeight},
                      U(Preferences[index].header));
     for (int member = 0; member < 2; ++member) {
-        auto* option = new QRadioButton(U(member == 0 ? "する" : "しない"), group);
+        auto* option = new QRadioButton(U(member == 0 ? Preferences[index].yes : Preferences[index].no), group);
         option->setObjectName(ArrayName(U(Preferences[index].optionName), member));
-        option->setGeometry(member == 0 ? 16 : 104, HeaderHeight + 2, 80, 18);
+        option->setGeometry(member == 0 ? 16 : 104, HeaderHeight + 2, 88, 18);
         Look::SetBackColor(option, Look::BackColor);
         options_[index][member] = option;
     }

@@ -20,13 +20,16 @@ QMessageBox::StandardButtons ButtonsOf(int style) {
     }
 }
 
-// The first button of the set is the default one, as on the designed platform.
-QMessageBox::StandardButton FirstButtonOf(int style) {
+// The first button of the set is the default one, as on the designed
+// platform, or the second with DefaultButton2.
+QMessageBox::StandardButton DefaultButtonOf(int style) {
+    const bool second = (style & MsgStyle::DefaultButton2) != 0;
     switch (style & 7) {
-    case 1: return QMessageBox::Ok;
-    case 2: return QMessageBox::Abort;
-    case 3: case 4: return QMessageBox::Yes;
-    case 5: return QMessageBox::Retry;
+    case 1: return second ? QMessageBox::Cancel : QMessageBox::Ok;
+    case 2: return second ? QMessageBox::Retry : QMessageBox::Abort;
+    case 3: return second ? QMessageBox::No : QMessageBox::Yes;
+    case 4: return second ? QMessageBox::No : QMessageBox::Yes;
+    case 5: return second ? QMessageBox::Cancel : QMessageBox::Retry;
     default: return QMessageBox::Ok;
     }
 }
@@ -58,7 +61,7 @@ void QtMessageBoxBackend::Configure(QMessageBox& box, int style, const std::stri
     box.setText(DisplayText(prompt));
     box.setIcon(IconOf(style));
     box.setStandardButtons(ButtonsOf(style));
-    box.setDefaultButton(FirstButtonOf(style));
+    box.setDefaultButton(DefaultButtonOf(style));
 }
 
 int QtMessageBoxBackend::AnswerOf(QMessageBox::StandardButton button) {

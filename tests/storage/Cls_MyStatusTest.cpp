@@ -50,7 +50,7 @@ std::vector<std::string> Preferences(const std::string& list) {
 }
 
 // The status file with the entries Daily and Photos, Daily current.
-const std::string ExampleFile = FileBytes(Lines(Concat({Preferences(""), {"Daily", "Photos</List>", "\t<BaseItem>"},
+const std::string ExampleFile = FileBytes(Lines(Concat({Preferences(""), {"Daily", "Photos</List>", "\t<DeleteToTrash>True</DeleteToTrash>", "\t<BaseItem>"},
                                               EntryLines("C:\\work", "E:\\backup\\work"),
                                               {"\t</BaseItem>", "\t<Daily>"},
                                               EntryLines("C:\\work", "E:\\backup\\work"),
@@ -62,7 +62,8 @@ const std::string InitialFile = FileBytes(
     Lines(Concat({{Header, "<myItem>", "\t<AutoSave>True</AutoSave>", "\t<DateCheckCopy>True</DateCheckCopy>",
                    "\t<DefaultSubFolder>False</DefaultSubFolder>", "\t<DefaultSetting>False</DefaultSetting>",
                    "\t<SettingString></SettingString>", "\t<DefaultToday>False</DefaultToday>",
-                   "\t<LastItem></LastItem>", "\t<List></List>", "\t<BaseItem>"},
+                   "\t<LastItem></LastItem>", "\t<List></List>",
+                   "\t<DeleteToTrash>True</DeleteToTrash>", "\t<BaseItem>"},
                   EntryLines("", ""),
                   {"\t</BaseItem>", "", "</myItem>"}})));
 
@@ -152,6 +153,41 @@ TEST_F(Cls_MyStatusTest, MissingElementsReadFalseOrEmpty) {
     EXPECT_NE(Written().find("\t<AutoSave>False</AutoSave>\r\n\t<DateCheckCopy>True</DateCheckCopy>\r\n"),
               std::string::npos);
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// The trash switch: written after "List", and an older file without it
+// (or with an empty element) keeps removals going to the trash.
+TEST_F(Cls_MyStatusTest, DeleteToTrashRoundTripAndOlderFiles) {
+    const std::string element = "\t<DeleteToTrash>False</DeleteToTrash>\r\n";
+    auto store = NewStore();
+    BuildExample(*store);
+    EXPECT_TRUE(store->DeleteToTrash());
+    store->DeleteToTrash(false);
+    ASSERT_TRUE(store->SaveFile());
+    EXPECT_NE(Written().find("Photos</List>\r\n" + element + "\t<BaseItem>"), std::string::npos) << Written();
+    auto again = NewStore();
+    ASSERT_TRUE(again->LoadFile());
+    EXPECT_FALSE(again->DeleteToTrash());
+    EXPECT_TRUE(again->AutoSave());
+    again->DeleteToTrash(true);
+    ASSERT_TRUE(again->SaveFile());
+    EXPECT_NE(Written().find("\t<DeleteToTrash>True</DeleteToTrash>\r\n"), std::string::npos);
+
+    const struct {
+        const char* content;
+        bool expected;
+    } files[] = {
+        // A whole file (with its List) from before the switch existed, and the readings of its text.
+        {"<myItem>\r\n\t<AutoSave>True</AutoSave>\r\n\t<List></List>\r\n</myItem>", true},
+        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash></DeleteToTrash>\r\n</myItem>", true},
+        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash>TRUE</DeleteToTrash>\r\n</myItem>", true},
+        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash>false</DeleteToTrash>\r\n</myItem>", false},
+        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash>no</DeleteToTrash>\r\n</myItem>", false},
+    };
+    for (const auto& file : files) {
+        EXPECT_EQ(Loaded(file.content)->DeleteToTrash(), file.expected) << file.content;
+    }
+    EXPECT_TRUE(Cls_MyStatus::IsReservedTitle("DeleteToTrash"));
 }
 
 TEST_F(Cls_MyStatusTest, TitlesCompareExactly) {

@@ -13,5 +13,5 @@ int ScriptedMessageBoxBackend::Show(int style, const std::string& prompt, const 
         answers_.pop_front();
         return answer;
     }
-    return (style & 7) == MsgStyle::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    return DefaultAnswer(style);
 }

@@ -7,7 +7,8 @@
 #include "app/MessageBoxBackend.h"
 
 // Records every message box and answers from a queue. With the queue empty
-// it answers with the first button of the style (OK or Yes). Installs itself
+// it answers with the default button of the style (OK or Yes, or No and
+// Cancel with DefaultButton2). Installs itself
 // on construction and restores the previous backend when destroyed.
 class ScriptedMessageBoxBackend : public MessageBoxBackend {
 public:

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "support/FileSystemFixture.h"
+#include "support/ScopedDataHome.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 #include "ScriptedShellBackend.h"
@@ -770,9 +772,12 @@ TEST_F(FileViewTest, DestinationLabelSwapsThePathsUnlessShiftAloneIsHeld) {
 struct ClearCase {
     const char* name;
     std::string destination;  // "@" stands for the temporary folder
-    int answer;
+    bool toTrash;             // the preference DeleteToTrash
+    std::vector<int> answers;  // none left: the box's default answer
     std::vector<std::string> titles;
     bool keptAfterwards;
+    bool inTrash;
+    bool trashUnusable = false;
     std::string prompt = {};  // of the first box, when given
 };
 
@@ -780,17 +785,25 @@ void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string NoDestinationText = "『コピー先』指定なしはいけません。\r\n何かしら指定してください。";
 
-class ClearDestinationTest : public FileViewTest, public ::testing::WithParamInterface<ClearCase> {};
+// The home trash lives under the test folder.
+class ClearDestinationTest : public FileViewTest, public ::testing::WithParamInterface<ClearCase> {
+protected:
+    const std::string dataHome_ = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome_{dataHome_};
+    const std::string trash_ = dataHome_ + "/Trash";
+};
 
 TEST_P(ClearDestinationTest, ShiftPressOnTheDestinationLabel) {
     const ClearCase& c = GetParam();
     temp_.WriteFile("src/a.txt", "a");
     temp_.WriteFile("dst/old/b.txt", "b");
+    if (c.trashUnusable) temp_.WriteFile("data/Trash", "not a folder");
     Open();
+    gcls_MyStatus->DeleteToTrash(c.toTrash);
     const std::string destination = Expand(c.destination, temp_.Path());
     SetPaths(temp_ / "src", destination);
     ScriptedMessageBoxBackend boxes;
-    boxes.QueueAnswer(c.answer);
+    for (int answer : c.answers) boxes.QueueAnswer(answer);
 
     MousePress(Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse"), Qt::ShiftModifier);
 
@@ -803,18 +816,96 @@ TEST_P(ClearDestinationTest, ShiftPressOnTheDestinationLabel) {
     EXPECT_EQ(temp_.Exists("dst/old/b.txt"), c.keptAfterwards);
     EXPECT_TRUE(temp_.Exists("src/a.txt"));
     EXPECT_EQ(Destination()->text(), Q(destination));
+    EXPECT_EQ(temp_.Exists("data/Trash/files/dst/old/b.txt"), c.inTrash);
+    if (c.inTrash) {
+        EXPECT_NE(TempDir::ReadFile(trash_ + "/info/dst.trashinfo").find("\nPath=" + temp_ / "dst" + "\n"),
+                  std::string::npos);
+    }
+    if (boxes.Boxes().size() > 1 && boxes.Boxes()[1].title == "削除確認") {
+        EXPECT_EQ(boxes.Boxes()[1].prompt, "この場所ではごみ箱が使えません。\r\n完全に削除しますか？");
+        EXPECT_EQ(boxes.Boxes()[1].style, MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2);
+    }
 }
+
+const std::vector<std::string> AskedAndDone = {"削除確認", "完了確認"};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ClearDestinationTest,
-    ::testing::Values(ClearCase{"Yes", "@/dst", MsgAnswer::Yes, {"削除確認", "完了確認"}, false},
-                      ClearCase{"No", "@/dst", MsgAnswer::No, {"削除確認"}, true},
-                      ClearCase{"MissingFolderCountsAsDeleted", "@/none", MsgAnswer::Yes, {"削除確認", "完了確認"}, true},
-                      ClearCase{"FolderHoldingTheSourceIsRefused", "@", MsgAnswer::Yes, {"エラー"}, true},
-                      // Refused before the question: nothing is asked, nothing deleted.
-                      ClearCase{"EmptyDestinationIsRefused", "", MsgAnswer::Yes, {"エラー"}, true, NoDestinationText},
-                      ClearCase{"BlankDestinationIsRefused", "   ", MsgAnswer::Yes, {"エラー"}, true, NoDestinationText}),
+    ::testing::Values(
+        ClearCase{"ToTheTrash", "@/dst", true, {MsgAnswer::Yes}, AskedAndDone, false, true},
+        ClearCase{"ForGood", "@/dst", false, {MsgAnswer::Yes}, AskedAndDone, false, false},
+        ClearCase{"No", "@/dst", true, {MsgAnswer::No}, {"削除確認"}, true, false},
+        ClearCase{"EnterAloneKeepsEverything", "@/dst", true, {}, {"削除確認"}, true, false},
+        ClearCase{"MissingFolderCountsAsDeleted", "@/none", true, {MsgAnswer::Yes}, AskedAndDone, true, false},
+        ClearCase{"FolderHoldingTheSourceIsRefused", "@", true, {MsgAnswer::Yes}, {"エラー"}, true, false},
+        ClearCase{"NoTrashAndNo", "@/dst", true, {MsgAnswer::Yes, MsgAnswer::No}, {"削除確認", "削除確認"}, true,
+                  false, true},
+        ClearCase{"NoTrashAndEnterAlone", "@/dst", true, {MsgAnswer::Yes}, {"削除確認", "削除確認"}, true, false,
+                  true},
+        ClearCase{"NoTrashAndYes", "@/dst", true, {MsgAnswer::Yes, MsgAnswer::Yes},
+                  {"削除確認", "削除確認", "完了確認"}, false, false, true},
+        // Refused before the question: nothing is asked, nothing deleted.
+        ClearCase{"EmptyDestinationIsRefused", "", true, {MsgAnswer::Yes}, {"エラー"}, true, false, false,
+                  NoDestinationText},
+        ClearCase{"BlankDestinationIsRefused", "   ", true, {MsgAnswer::Yes}, {"エラー"}, true, false, false,
+                  NoDestinationText}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileViewTest, ClearQuestionNamesTheFolderAndCountsWhatGoes) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.WriteFile("dst/old/b.txt", "b");
+    temp_.WriteFile("dst/old/deeper/c.txt", "c");
+    temp_.WriteFile("dst/.hidden", "h");
+    temp_.WriteFile("dst/name with blank /d.txt", "d");
+    fstest::MakeLink(temp_ / "src", temp_ / "dst/link");
+    Open();
+    SetPaths(temp_ / "src", temp_ / "dst");
+    for (bool toTrash : {true, false}) {
+        gcls_MyStatus->DeleteToTrash(toTrash);
+        ScriptedMessageBoxBackend boxes;
+        boxes.QueueAnswer(MsgAnswer::No);
+        MousePress(Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse"), Qt::ShiftModifier);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].style, MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2);
+        EXPECT_EQ(boxes.Boxes()[0].prompt, "コピー先の領域をクリアしますか？\r\n\r\nｺﾋﾟｰ先[" + temp_ / "dst" +
+                                               "]\r\nﾌｫﾙﾀﾞごと、中のﾌｧｲﾙ 5 個とﾌｫﾙﾀﾞ 3 個を" +
+                                               (toTrash ? "ごみ箱へ移動します。" : "完全に削除します。"));
+    }
+    EXPECT_TRUE(temp_.Exists("dst/old/deeper/c.txt"));
+}
+
+// A destination that is a mounted disk of its own: its entries go to the
+// trash at its top, whose folders stay, and the mount point itself stays.
+TEST_F(FileViewTest, ClearingAMountedDiskMovesItsEntriesToItsOwnTrash) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    fstest::SmallTmpfs disk(temp_ / "disk", 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs is refused here";
+    const std::string ownTrash = ".Trash-" + std::to_string(::getuid());
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.WriteFile("disk/old/b.txt", "b");
+    temp_.WriteFile("disk/c.txt", "c");
+    temp_.WriteFile("disk/" + ownTrash + "/files/earlier.txt", "e");
+    temp_.WriteFile("disk/" + ownTrash + "/info/earlier.txt.trashinfo", "[Trash Info]\nPath=earlier.txt\n");
+    Open();
+    SetPaths(temp_ / "src", temp_ / "disk");
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Yes);
+
+    MousePress(Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse"), Qt::ShiftModifier);
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_NE(boxes.Boxes()[0].prompt.find("ﾌｧｲﾙ 2 個とﾌｫﾙﾀﾞ 1 個を"), std::string::npos) << boxes.Boxes()[0].prompt;
+    EXPECT_EQ(boxes.Boxes()[1].title, "完了確認");
+    EXPECT_EQ(fstest::NamesIn(temp_ / "disk"), std::set<std::string>{ownTrash});
+    const std::string trash = temp_ / ("disk/" + ownTrash);
+    EXPECT_EQ(fstest::NamesIn(trash + "/files"), (std::set<std::string>{"earlier.txt", "old", "c.txt"}));
+    EXPECT_EQ(TempDir::ReadFile(trash + "/files/old/b.txt"), "b");
+    EXPECT_NE(TempDir::ReadFile(trash + "/info/c.txt.trashinfo").find("\nPath=c.txt\n"), std::string::npos);
+    EXPECT_FALSE(temp_.Exists("data/Trash/files/c.txt"));
+}
 
 TEST_F(FileViewTest, NewSettingFromTheDialogJoinsTheListAndTheStatusFile) {
     WriteStatus("\r\nA", "A", {{"A", "/data/a", "/backup/a"}});

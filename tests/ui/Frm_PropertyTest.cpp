@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -15,6 +16,8 @@ struct PreferencePair {
     const char* element;  // in the status file
     bool (Cls_MyStatus::*get)() const;
     void (Cls_MyStatus::*set)(bool);
+    const char* yes = "する";
+    const char* no = "しない";
 };
 
 bool Get(const PreferencePair& pair) { return ((*gcls_MyStatus).*pair.get)(); }
@@ -25,6 +28,7 @@ void SetAll(bool value) {
     gcls_MyStatus->DefaultToday(value);
     gcls_MyStatus->DefaultSubFolder(value);
     gcls_MyStatus->DefaultSetting(value);
+    gcls_MyStatus->DeleteToTrash(value);
 }
 
 template <bool (Cls_MyStatus::*G)() const, void (Cls_MyStatus::*S)(bool)>
@@ -40,6 +44,8 @@ const PreferencePair AllPairs[] = {
     Pair<&Cls_MyStatus::DefaultSubFolder, &Cls_MyStatus::DefaultSubFolder>("Opt_DefaultSubFolder",
                                                                            "DefaultSubFolder"),
     Pair<&Cls_MyStatus::DefaultSetting, &Cls_MyStatus::DefaultSetting>("Opt_DefaultSetting", "DefaultSetting"),
+    PreferencePair{"Opt_DeleteToTrash", "DeleteToTrash", &Cls_MyStatus::DeleteToTrash, &Cls_MyStatus::DeleteToTrash,
+                   "ごみ箱へ", "完全に削除"},
 };
 
 }  // namespace
@@ -74,8 +80,8 @@ TEST_P(Frm_PropertyTest, OpensWithTheStoredValueSelected) {
         auto* no = Find<QRadioButton>(&fresh, QString::fromUtf8(GetParam().optionName) + "(1)");
         EXPECT_EQ(yes->isChecked(), value);
         EXPECT_EQ(no->isChecked(), !value);
-        EXPECT_EQ(yes->text(), QString::fromUtf8("する"));
-        EXPECT_EQ(no->text(), QString::fromUtf8("しない"));
+        EXPECT_EQ(yes->text(), QString::fromUtf8(GetParam().yes));
+        EXPECT_EQ(no->text(), QString::fromUtf8(GetParam().no));
     }
 }
 
@@ -128,4 +134,32 @@ TEST(Frm_PropertyLayoutTest, CaptionHeadersAndTooltips) {
     EXPECT_TRUE(Find<QRadioButton>(&dialog, "Opt_保存(0)")->toolTip().isEmpty());
     // No option is selected before the first activation.
     for (auto* option : dialog.findChildren<QRadioButton*>()) EXPECT_FALSE(option->isChecked());
+}
+
+// The removed-files pair sits below the five others, which stay where they
+// were, and looks like them.
+TEST(Frm_PropertyLayoutTest, RemovedFilesPairBelowTheOthers) {
+    Frm_Property dialog;
+    const int groupTops[] = {26, 67, 134, 175, 216, 257};
+    for (int index = 0; index < Frm_Property::PreferenceCount; ++index) {
+        auto* group = Find<QWidget>(&dialog, "Fra_Group(" + QString::number(index) + ")");
+        EXPECT_EQ(group->mapTo(&dialog, QPoint(0, 0)), QPoint(8, groupTops[index])) << index;
+        EXPECT_EQ(group->size(), QSize(195, 38)) << index;
+        for (int member = 0; member < 2; ++member) {
+            EXPECT_EQ(dialog.Option(index, member)->geometry(), dialog.Option(0, member)->geometry());
+            EXPECT_EQ(dialog.Option(index, member)->parentWidget(), group);
+        }
+    }
+    auto* header = Find<QLabel>(&dialog, "Lbl_SpecialTitle(7)");
+    EXPECT_EQ(header->text(), QString::fromUtf8("削除したﾌｧｲﾙ"));
+    EXPECT_EQ(Find<QRadioButton>(&dialog, "Opt_DeleteToTrash(0)")->text(), QString::fromUtf8("ごみ箱へ"));
+    EXPECT_EQ(Find<QRadioButton>(&dialog, "Opt_DeleteToTrash(1)")->text(), QString::fromUtf8("完全に削除"));
+    EXPECT_TRUE(Find<QRadioButton>(&dialog, "Opt_DeleteToTrash(1)")->toolTip().isEmpty());
+    for (int member = 0; member < 2; ++member) {
+        auto* option = dialog.Option(5, member);
+        EXPECT_LE(option->sizeHint().width(), option->width()) << "caption fits: " << member;
+    }
+    // The buttons stay inside the grown dialog.
+    auto* back = Find<QPushButton>(&dialog, "Cmd_キャンセル");
+    EXPECT_LE(back->mapTo(&dialog, QPoint(0, back->height())).y(), dialog.height());
 }

@@ -38,6 +38,21 @@ TEST_P(MessageBoxStyleTest, StyleGivesButtonsAndIcon) {
     EXPECT_EQ(box.textFormat(), Qt::PlainText);
 }
 
+TEST(MessageBoxStyleDefaultTest, SecondButtonIsTheDefaultWhenAsked) {
+    const struct {
+        int style;
+        QMessageBox::StandardButton button;
+        int answer;
+    } cases[] = {{36, QMessageBox::Yes, 6}, {36 + 256, QMessageBox::No, 7}, {33, QMessageBox::Ok, 1},
+                 {33 + 256, QMessageBox::Cancel, 2}, {48, QMessageBox::Ok, 1}, {48 + 256, QMessageBox::Ok, 1}};
+    for (const auto& c : cases) {
+        QMessageBox box;
+        QtMessageBoxBackend::Configure(box, c.style, "?", "t");
+        EXPECT_EQ(box.defaultButton(), box.button(c.button)) << c.style;
+        EXPECT_EQ(DefaultAnswer(c.style), c.answer) << c.style;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Styles, MessageBoxStyleTest,
     ::testing::Values(StyleCase{0, QMessageBox::Ok, QMessageBox::NoIcon},

@@ -1,0 +1,145 @@
+#include "ui/Frm_RemovalPreview.h"
+
+#include <utility>
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/Look.h"
+#include "ui/mdl_Toolkit.h"
+
+namespace {
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+
+// Files first, then folders, each line made only when the view shows it.
+class RemovalModel : public QAbstractListModel {
+public:
+    RemovalModel(std::vector<std::string> files, std::vector<std::string> folders, QObject* parent)
+        : QAbstractListModel(parent), files_(std::move(files)), folders_(std::move(folders)) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(files_.size() + folders_.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
+        const std::size_t row = static_cast<std::size_t>(index.row());
+        if (row < files_.size()) return QStringLiteral("Remove : ") + Frm_RemovalPreview::ShownPath(files_[row]);
+        if (row - files_.size() < folders_.size()) {
+            return QStringLiteral("RemDir : ") + Frm_RemovalPreview::ShownPath(folders_[row - files_.size()]);
+        }
+        return {};
+    }
+
+private:
+    std::vector<std::string> files_;
+    std::vector<std::string> folders_;
+};
+
+bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// Length of the well-formed UTF-8 character at `at`, 0 when there is none:
+// a sequence is taken when it survives the trip through Qt's decoder.
+std::size_t CharacterLength(const std::string& text, std::size_t at) {
+    for (std::size_t length = 1; length <= 4 && at + length <= text.size(); ++length) {
+        const QByteArray bytes(text.data() + at, static_cast<qsizetype>(length));
+        const QString decoded = QString::fromUtf8(bytes);
+        if (decoded.toUtf8() == bytes) return length;
+    }
+    return 0;
+}
+
+QString Escaped(unsigned char byte) {
+    return QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString Frm_RemovalPreview::ShownPath(const std::string& path) {
+    const QString whole = ToQ(path);
+    bool plain = whole.toUtf8() == QByteArray(path.data(), static_cast<qsizetype>(path.size()));
+    for (const char c : path) plain = plain && !IsControl(static_cast<unsigned char>(c));
+    if (plain) return whole;
+    QString shown;
+    for (std::size_t at = 0; at < path.size();) {
+        const unsigned char byte = static_cast<unsigned char>(path[at]);
+        const std::size_t length = IsControl(byte) ? 0 : CharacterLength(path, at);
+        if (length == 0) {
+            shown += Escaped(byte);
+            ++at;
+        } else {
+            shown += QString::fromUtf8(path.data() + at, static_cast<qsizetype>(length));
+            at += length;
+        }
+    }
+    return shown;
+}
+
+QString Frm_RemovalPreview::CountText(std::size_t files, std::size_t folders) {
+    return U("ﾌｧｲﾙ %1 個とﾌｫﾙﾀﾞ %2 個を削除します。").arg(files).arg(folders);
+}
+
+Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& destination,
+                                       std::vector<std::string> files, std::vector<std::string> folders)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("Frm_RemovalPreview"));
+    setWindowTitle(U("削除の確認"));
+    setFont(Look::Font());
+    Look::SetBackColor(this, Look::BackColor);
+    resize(600, 420);
+
+    auto* destinationLabel = new QLabel(U("ｺﾋﾟｰ先[") + ShownPath(destination) + U("]"), this);
+    destinationLabel->setObjectName(QStringLiteral("Lbl_Destination"));
+    destinationLabel->setTextFormat(Qt::PlainText);
+    destinationLabel->setWordWrap(true);
+    auto* countLabel = new QLabel(CountText(files.size(), folders.size()), this);
+    countLabel->setObjectName(QStringLiteral("Lbl_Count"));
+
+    auto* list = new QListView(this);
+    list->setObjectName(QStringLiteral("Lst_Removal"));
+    // Every row has the height of the first: no row is measured beyond it.
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setModel(new RemovalModel(std::move(files), std::move(folders), list));
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("Cmd_OK"));
+    auto* cancel = new QPushButton(U("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("Cmd_Cancel"));
+    // Enter presses the focused button, otherwise Cancel.
+    ok->setAutoDefault(true);
+    cancel->setAutoDefault(true);
+    cancel->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &Frm_RemovalPreview::Cmd_OK_Click);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(destinationLabel);
+    layout->addWidget(countLabel);
+    layout->addWidget(list, 1);
+    layout->addLayout(buttons);
+    list->setFocus();
+}
+
+void Frm_RemovalPreview::Cmd_OK_Click() {
+    isOK_ = true;
+    accept();
+}
+
+bool Frm_RemovalPreview::Confirm(QWidget* parent, const std::string& destination,
+                                 const std::vector<std::string>& files, const std::vector<std::string>& folders) {
+    Frm_RemovalPreview dialog(parent, destination, files, folders);
+    dialog.exec();
+    return dialog.isOK();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QDialog>
+
+class QLabel;
+class QListView;
+class QPushButton;
+
+// "削除の確認": before a synchronize run removes anything, it shows the
+// destination, how many files and folders will go and every one of them
+// ("Remove : " / "RemDir : " and the path, as the run's report writes them).
+// Cancel is the default answer: Enter and Escape cancel unless OK has the
+// focus. The list is a model read on demand, so a hundred thousand entries
+// open and scroll at once.
+class Frm_RemovalPreview : public QDialog {
+    Q_OBJECT
+public:
+    Frm_RemovalPreview(QWidget* parent, const std::string& destination, std::vector<std::string> files,
+                       std::vector<std::string> folders);
+
+    // Shows the window modally; true only when OK was chosen.
+    static bool Confirm(QWidget* parent, const std::string& destination, const std::vector<std::string>& files,
+                        const std::vector<std::string>& folders);
+
+    // True once OK closed the window.
+    bool isOK() const { return isOK_; }
+
+    // A path as a line of the list shows it: bytes that are not UTF-8, and
+    // control characters such as a line break in a name, as \xNN.
+    static QString ShownPath(const std::string& path);
+    // The count line, e.g. "ﾌｧｲﾙ 3 個とﾌｫﾙﾀﾞ 1 個を削除します。"
+    static QString CountText(std::size_t files, std::size_t folders);
+
+private:
+    void Cmd_OK_Click();
+
+    bool isOK_ = false;
+};
