@@ -1,5 +1,7 @@
 #include "app/mdlFileControl.h"
 
+#include "app/Utf8Text.h"
+
 #include <filesystem>
 #include <system_error>
 
@@ -63,34 +65,6 @@ void MakeDirChain(std::string& path) {
     }
 }
 
-namespace {
-
-// Length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
-std::size_t Utf8SequenceAt(const std::string& s, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t size = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) size = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        size = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        size = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + size > s.size() || byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < size; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    }
-    return size;
-}
-
-}  // namespace
 
 std::string ShownText(const std::string& bytes) {
     static const char hex[] = "0123456789ABCDEF";
@@ -104,7 +78,7 @@ std::string ShownText(const std::string& bytes) {
             ++at;
             continue;
         }
-        const std::size_t size = c >= 0x80 ? Utf8SequenceAt(bytes, at) : 0;
+        const std::size_t size = c >= 0x80 ? Utf8Text::WellFormedLength(std::string_view(bytes).substr(at)) : 0;
         if (size > 0) {
             shown.append(bytes, at, size);
             at += size;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/TextCase.h"
+#include "app/TrashCan.h"
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
 #include "engine/CopyWorkerPool.h"
@@ -192,6 +193,7 @@ std::string FailureReasonText(int error) {
     case EBUSY: return "別のファイルシステムがマウントされています";
     case EMFILE:
     case ENFILE: return "開いているファイルが多すぎます";
+    case ENOTSUP: return "ごみ箱が使えないため削除しませんでした";
     default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);
     }
 }
@@ -342,6 +344,8 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         FolderHandle::RaiseOpenLimit();
         FolderPair root;
         if (!OpenRoots(root)) return false;
+        TrashAnswer = 0;
+        if (IsUseTrash && IsSynchronized && !IsDryRun) Trash = std::make_unique<TrashCan>();
         if (!IsNoCopy && !IsDryRun && WorkerThreads != 1) {
             Pool = std::make_unique<CopyWorkerPool>(WorkerThreads ? WorkerThreads : CopyWorkerPool::DefaultThreadCount());
         }
@@ -889,9 +893,11 @@ void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool 
     JoinInto(path, pair.dstPath, name);
     // Only what a preview showed goes; anything else stays as it is.
     if (HasAllowList && AllowedRemovals.count(path) == 0) return;
+    // The trash of a disk whose top the destination is holds no user's backup.
+    if (IsUseTrash && isFolder && TrashCan::IsTopDirTrashName(name)) return;
     if (IsDryRun) {
         pair.removedNames.push_back(name);
-    } else if (const int error = RemoveEntry(pair, name, isFolder, path)) {
+    } else if (const int error = RemoveEntry(pair, name, isFolder)) {
         ReportFailure(FailureKind::Remove, path, error);
         return;
     }
@@ -902,9 +908,27 @@ void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool 
     QueueFinished(std::move(removed));
 }
 
-int Cls_FileCopy::RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder, const std::string& path) {
-    (void)path;
+// Into the trash when asked for and possible; for good otherwise, once the
+// user has agreed. ENOTSUP: kept, because the user said no.
+int Cls_FileCopy::RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder) {
+    if (Trash) {
+        const int moved = Trash->MoveToTrash(pair.dst->Fd(), pair.dstPath, name);
+        if (moved != TrashCan::Unavailable) return moved;
+        if (!MayDeleteForGood()) return ENOTSUP;
+    }
     return isFolder ? pair.dst->RemoveTree(name) : pair.dst->RemoveFile(name);
+}
+
+// Asked once a run, before the first removal that no trash can take.
+bool Cls_FileCopy::MayDeleteForGood() {
+    if (TrashAnswer == 0) {
+        FinishBeforeBox();
+        const bool agreed = AskConfirm(MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2,
+                                       "この場所ではごみ箱が使えません。" + std::string(CrLf) + "完全に削除しますか？",
+                                       "削除確認");
+        TrashAnswer = agreed ? 1 : 2;
+    }
+    return TrashAnswer == 1;
 }
 
 void Cls_FileCopy::AddPlanLine(const char* label, const std::string& path) {

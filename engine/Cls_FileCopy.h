@@ -15,6 +15,7 @@
 
 class CopyWorkerPool;
 class ProgressTextBox;
+class TrashCan;
 
 // One backup run: copies the selected files of a source tree to the same
 // relative places under a destination tree, optionally mirrors removals, and
@@ -177,7 +178,8 @@ private:
                        const std::vector<FolderEntry>& dest);
     void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
     void RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder);
-    int RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder, const std::string& path);
+    int RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder);
+    bool MayDeleteForGood();
     void AddPlanLine(const char* label, const std::string& path);
 
     void AddReportLine(const std::string& text, bool removed, bool isDirectory);
@@ -268,4 +270,5 @@ private:
     std::vector<std::string> PlannedFileRemovals;
     std::vector<std::string> PlannedFolderRemovals;
     int TrashAnswer = 0;     // 0 not asked; 1 delete for good; 2 keep
+    std::unique_ptr<TrashCan> Trash;  // the run's trash, when removals go there
 };

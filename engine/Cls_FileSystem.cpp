@@ -1,5 +1,7 @@
 #include "engine/Cls_FileSystem.h"
 
+#include "app/Utf8Text.h"
+
 #include "app/RuntimeError.h"
 #include "app/mdl_ErrorFunction.h"
 
@@ -9,25 +11,13 @@ const char* const Source = "Cls_FileSystem";
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsValidUtf8(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        unsigned code;
-        if (lead < 0x80) { ++i; continue; }
-        if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
-        else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
-        else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
-        else return false;
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            code = (code << 6) | (next & 0x3F);
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
         }
-        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
-            return false;
+        const std::size_t length = Utf8Text::WellFormedLength(std::string_view(text).substr(i));
+        if (length == 0) return false;
         i += length;
     }
     return true;
@@ -44,27 +34,6 @@ bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != s
 
 bool IsHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
-// "*" any run of characters, "?" exactly one (byte-wise, so "?" matches one
-// byte of a multi-byte character only when nothing else is asked of it).
-bool WildcardMatch(const std::string& pattern, const std::string& name) {
-    std::size_t p = 0, n = 0, starAt = std::string::npos, resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (starAt != std::string::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-}
 
 struct SplitPattern {
     std::string folder;  // where to look
@@ -97,11 +66,11 @@ std::vector<std::string> PatternListing(const FileSystemObject& fso, const std::
     }
     FolderListing listing = fso.ListFolder(split.folder);
     for (std::string& name : listing.files) {
-        if (WildcardMatch(split.name, name)) names.push_back(std::move(name));
+        if (FileSystemObject::MatchesWildcard(split.name, name)) names.push_back(std::move(name));
     }
     if (withFolders) {
         for (std::string& name : listing.folders) {
-            if (!IsHidden(name) && WildcardMatch(split.name, name)) names.push_back(std::move(name));
+            if (!IsHidden(name) && FileSystemObject::MatchesWildcard(split.name, name)) names.push_back(std::move(name));
         }
     }
     return names;

@@ -8,6 +8,9 @@ DRIVER=$1
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-driver-test.XXXXXX")
 trap 'chmod -R u+w "$WORK" 2>/dev/null; rm -rf "$WORK"' EXIT
 failures=0
+# Removals go to the desktop trash by default: keep it inside the test folder.
+export XDG_DATA_HOME=$WORK/data
+mkdir -p "$XDG_DATA_HOME"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -77,6 +80,20 @@ printf 'old' >"$WORK/dst/sub/old.txt"
 run sync 0 --sync --dir skip --file-list "$WORK/src" "$WORK/dst"
 grep -q "Remove : $WORK/dst/sub/old.txt" "$WORK/sync.out" || fail "sync: removal not listed"
 [ -e "$WORK/dst/sub/old.txt" ] && fail "sync: old.txt still there"
+[ -e "$XDG_DATA_HOME/Trash/files/old.txt" ] || fail "sync: old.txt is not in the trash"
+
+# A dry run prints its decisions and the report, and changes nothing.
+mkdir -p "$WORK/dry/src" "$WORK/dry/dst/olddir"
+echo new >"$WORK/dry/src/a"
+echo orphan >"$WORK/dry/dst/orphan"
+snapshot() { find "$WORK/dry" -printf '%p %m %T@ %s\n' | sort; }
+before=$(snapshot)
+run dry 0 --dry-run --sync "$WORK/dry/src" "$WORK/dry/dst"
+grep -q "^Copy : $WORK/dry/src/a"$'\r'"\$" "$WORK/dry.out" || fail "dry: no Copy line"
+grep -q "^Remove : $WORK/dry/dst/orphan"$'\r'"\$" "$WORK/dry.out" || fail "dry: no Remove line"
+grep -q "^RemDir : $WORK/dry/dst/olddir"$'\r'"\$" "$WORK/dry.out" || fail "dry: no RemDir line"
+grep -q "コピーしたファイルの数　：【 1 】" "$WORK/dry.out" || fail "dry: no report"
+[ "$(snapshot)" = "$before" ] || fail "dry: the trees changed"
 
 # The filter options reach the job's matching setters: a one-day window,
 # only .txt endings, no sub-folders, names in the list; nothing is created.

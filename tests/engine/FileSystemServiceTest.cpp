@@ -404,3 +404,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileSystemBadInputTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A "?" stands for one character, however many bytes it takes.
+TEST(FileSystemWildcardTest, QuestionMarkIsOneCharacterOfAJapaneseName) {
+    TempDir temp;
+    temp.WriteFile("日本.txt", "x");
+    Cls_FileSystem service;
+    EXPECT_TRUE(service.PFncBln_CheckFileExists(temp / "日?.txt"));
+    EXPECT_FALSE(service.PFncBln_CheckFileExists(temp / "日???.txt"));
+    EXPECT_EQ(service.PFncCol_EnumFileList(temp / "??.txt"), std::vector<std::string>{"日本.txt"});
+}
+
+}  // namespace
