@@ -25,12 +25,14 @@
 #include "storage/Cls_MyStatus.h"
 #include "ui/ActivationWatcher.h"
 #include "ui/Cls_Effect.h"
+#include "ui/DesktopSetup.h"
 #include "ui/Frm_LimitFile.h"
 #include "ui/Frm_Property.h"
 #include "ui/Frm_Setting.h"
 #include "ui/LinkLabel.h"
 #include "ui/Look.h"
 #include "ui/QtProgressTextBox.h"
+#include "ui/RunSetup.h"
 #include "ui/TextBox.h"
 #include "ui/mdl_Toolkit.h"
 
@@ -160,11 +162,7 @@ Frm_FileView::Frm_FileView(QWidget* parent) : QWidget(parent) {
     progress_ = std::make_unique<QtProgressTextBox>(Txt_Msg);
     copyJob_ = nullptr;
     ConnectEvents();
-    if (gcls_MyStatus) {
-        limitItem_->SetStartDateToday(Status().DefaultToday());
-        limitItem_->SetIsSubDir(Status().DefaultSubFolder());
-        ApplyDefaultFilter();
-    }
+    if (gcls_MyStatus) RunSetup::PrepareStartupFilter(*limitItem_, Status(), this);
     new ActivationWatcher(this, [this] { Form_Activate(); });
 }
 
@@ -177,7 +175,8 @@ void Frm_FileView::BuildWindow() {
     setObjectName(QStringLiteral("Frm_FileView"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    const QIcon icon = DesktopSetup::ApplicationIcon();
+    setWindowIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_DriveHDIcon) : icon);
     Look::ApplyForm(this, QSize(ClientWidth, ClientHeight));
     BuildBaseArea();
     BuildOptionArea();
@@ -323,16 +322,6 @@ void Frm_FileView::ConnectEvents() {
 
 // ---------------------------------------------------------------------------
 // Loading, first activation, closing
-
-void Frm_FileView::ApplyDefaultFilter() {
-    if (!Status().DefaultSetting()) return;
-    Trap("ApplyDefaultFilter", [this] {
-        Frm_LimitFile dialog(this);
-        dialog.SetLimitItem(limitItem_.get());
-        dialog.SetDefaultSetting(Status().SettingString());
-        (void)dialog.isCancel();
-    });
-}
 
 void Frm_FileView::Form_Activate() {
     if (!IsFirstActivate_) return;
@@ -628,12 +617,7 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         CurrentPath元_ = source;
         CurrentPath先_ = destination;
         if (!ConfigureJobFromFilter(*job)) return;
-        job->MsgDisplayFlg_Prop(false);
-        job->setProp_PathFrom(source);
-        job->setProp_PathTo(destination);
-        job->setIsNoCopy(false);
-        job->setFilter_IsNewDate(Status().DateCheckCopy());
-        job->setFilter_FileListAddDate(false);
+        RunSetup::ApplyRun(*job, source, destination, Status());
         success = job->PFncBln_FileCopy_withCreateFolder();
         report = job->GetStr_Report();
         reportFileList_ = job->getReport_FileList();
@@ -648,24 +632,8 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
 
 bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
     return Trap("ConfigureJobFromFilter", [this, &job] {
-        const Cls_LimitItem& filter = *limitItem_;
-        if (filter.IsDate()) {
-            job.setFilter_SetDateIsNewerThanFileDateTime(filter.GetStartDate(), filter.GetStartTime());
-            job.setFilter_SetDateIsOlderThanFileDateTime(filter.GetLimitDate(), filter.GetLimitTime());
-        }
-        job.setIsNoPath(false);
-        job.setIsWithoutReadOnly(false);
-        job.setIsSynchronized(filter.IsSync());
-        job.setIsLimit_Folder(filter.IsLimitDir());
-        job.setIsNoAnderTheWorld(!filter.IsSubDir());
-        for (int index = 0; index <= filter.GetSettingCountDirectory(); ++index) {
-            job.setFilter_AddFolder(filter.Directory(index));
-        }
-        job.setIsLimit_Extension(filter.IsLimitExt());
-        for (int index = 0; index <= filter.GetSettingCountExtention(); ++index) {
-            job.setFilter_AddExtension(filter.Extention(index));
-        }
-        job.SetShowControl(runProgress_ ? runProgress_ : static_cast<ProgressTextBox*>(progress_.get()));
+        RunSetup::ApplyFilter(job, *limitItem_,
+                              runProgress_ ? runProgress_ : static_cast<ProgressTextBox*>(progress_.get()));
     });
 }
 

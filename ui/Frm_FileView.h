@@ -97,7 +97,6 @@ private:
     void ConnectEvents();
 
     // Lifecycle and the list of saved settings.
-    void ApplyDefaultFilter();
     void Form_Activate();
     void FillSettingList();
     void RestoreLastItem();
