@@ -33,6 +33,7 @@
 #include "ui/Look.h"
 #include "ui/QtProgressTextBox.h"
 #include "ui/RunSetup.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/TextBox.h"
 #include "ui/mdl_Toolkit.h"
 
@@ -326,7 +327,7 @@ void Frm_FileView::ConnectEvents() {
 void Frm_FileView::Form_Activate() {
     if (!IsFirstActivate_) return;
     IsFirstActivate_ = false;
-    move(0, 0);
+    ScreenPlacement::MoveToTopLeft(this);
     FillSettingList();
     RestoreLastItem();
     ToggleMessageArea();
@@ -474,7 +475,7 @@ void Frm_FileView::OpenFilterDialog() {
     Trap("OpenFilterDialog", [this] {
         Frm_LimitFile dialog(this);
         const QRect frame = frameGeometry();
-        dialog.move(frame.x() + frame.width(), frame.y());
+        ScreenPlacement::PlaceDialog(&dialog, QPoint(frame.x() + frame.width(), frame.y()), this);
         dialog.SetLimitItem(limitItem_.get());
         dialog.exec();
         if (!dialog.isCancel()) Status().SettingString(limitItem_->GetTitle());
@@ -727,7 +728,7 @@ void Frm_FileView::EditSetting(bool update) {
     Trap("EditSetting", [this, update] {
         Frm_Setting dialog(this);
         const QRect frame = frameGeometry();
-        dialog.move(frame.x(), frame.y() + frame.height());
+        ScreenPlacement::PlaceDialog(&dialog, QPoint(frame.x(), frame.y() + frame.height()), this);
         if (update) {
             dialog.Title(CurrentTitle_);
             dialog.FilePath元(CurrentPath元_);
