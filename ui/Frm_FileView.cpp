@@ -1,6 +1,7 @@
 #include "ui/Frm_FileView.h"
 
 #include <exception>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -181,6 +182,16 @@ void Frm_FileView::BuildWindow() {
     Look::ApplyForm(this, QSize(ClientWidth, ClientHeight));
     BuildBaseArea();
     BuildOptionArea();
+    SetTabOrder();
+}
+
+// Left to right, each path with its label and its Explorer button.
+void Frm_FileView::SetTabOrder() {
+    const std::vector<QWidget*> order = {Cbo_フィルタ設定, Lbl_CreateNew,    Lbl_CreateUpdate, Lbl_フィルタ削除,
+                                         Cmd_Report,      Lbl_ChangeNormal, Txt_CopyBase,     Cmd_Explore01,
+                                         Lbl_ChangeReverse, Txt_CopyNew,    Cmd_Explore02,    Cmd_実行,
+                                         Img_Item,        Img_File,         Cmd_Cancel};
+    for (std::size_t index = 1; index < order.size(); ++index) setTabOrder(order[index - 1], order[index]);
 }
 
 void Frm_FileView::BuildBaseArea() {
@@ -246,6 +257,7 @@ LinkLabel* Frm_FileView::AddLinkLabel(const QString& name, const QString& captio
     const QColor colour = coloured ? Look::LinkBlue : palette().color(QPalette::WindowText);
     LinkLabel* label = Look::MakeLink(Fra_BaseArea, name, QPoint(x, y), caption, colour);
     label->setCursor(Qt::PointingHandCursor);
+    label->SetKeyboardReachable(true);
     return label;
 }
 
@@ -277,6 +289,7 @@ LinkLabel* Frm_FileView::AddPicture(const QString& name, const QRect& box, const
     picture->setPixmap(icon.pixmap(box.size()));
     picture->setToolTip(tooltip);
     picture->setCursor(Qt::PointingHandCursor);
+    picture->SetKeyboardReachable(true);
     return picture;
 }
 
