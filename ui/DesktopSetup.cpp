@@ -12,13 +12,14 @@ const char* const DesktopSetup::MissingFontText =
     "No Japanese font is installed, so the program's texts cannot be shown.\n"
     "Install one, for example: sudo apt-get install fonts-ipafont-gothic";
 
-bool DesktopSetup::LoadJapaneseTranslations(QCoreApplication& application) {
+QTranslator* DesktopSetup::LoadJapaneseTranslations(QCoreApplication& application) {
     auto* translator = new QTranslator(&application);
-    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 bool DesktopSetup::HasJapaneseFont(const QStringList& families) {

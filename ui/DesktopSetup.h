@@ -4,15 +4,17 @@
 #include <QStringList>
 
 class QCoreApplication;
+class QTranslator;
 
 // What the program needs from a real desktop before its first window: Qt's
 // own texts (standard buttons, the folder dialog) in Japanese, a font that
 // has Japanese glyphs, and the program's icon.
 class DesktopSetup {
 public:
-    // Installs Qt's Japanese translations into the application; false when
-    // the translations package is missing (Qt's texts then stay English).
-    static bool LoadJapaneseTranslations(QCoreApplication& application);
+    // Installs Qt's Japanese translations into the application and returns
+    // the translator (owned by the application); nullptr when the
+    // translations package is missing (Qt's texts then stay English).
+    static QTranslator* LoadJapaneseTranslations(QCoreApplication& application);
 
     // Whether one of the families can show Japanese text.
     static bool HasJapaneseFont(const QStringList& families);
