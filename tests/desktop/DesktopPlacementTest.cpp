@@ -16,6 +16,7 @@
 
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
+#include "../ui/FreshStatusStore.h"
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_MyStatus.h"
@@ -57,11 +58,7 @@ class DesktopPlacementTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs a real X server";
-        savedAppPath_ = AppPath;
-        AppPath = temp_.Path();
-        gcls_MyStatus = std::make_unique<Cls_MyStatus>();
-        gcls_MyStatus->SetFilePath(temp_.MakeDir("ini"));
-        gcls_MyStatus->LoadFile();
+        status_ = std::make_unique<FreshStatusStore>(temp_);
         window_ = std::make_unique<Frm_FileView>();
         window_->show();
         frame_ = SettledFrame(window_.get());
@@ -69,8 +66,7 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        gcls_MyStatus.reset();
-        AppPath = savedAppPath_;
+        status_.reset();
     }
 
     // Opens a dialog through `open` and gives its settled frame.
@@ -89,8 +85,19 @@ protected:
         return frame;
     }
 
+    // The whole frame on the screen; one taller than the screen (scale 2)
+    // starts at its top.
+    void ExpectOnScreen(const QRect& dialog) const {
+        EXPECT_LE(dialog.right(), screen_.right()) << Text(dialog);
+        EXPECT_GE(dialog.left(), screen_.left()) << Text(dialog);
+        EXPECT_GE(dialog.top(), screen_.top()) << Text(dialog);
+        if (dialog.height() <= screen_.height()) {
+            EXPECT_LE(dialog.bottom(), screen_.bottom()) << Text(dialog);
+        }
+    }
+
     TempDir temp_;
-    std::string savedAppPath_;
+    std::unique_ptr<FreshStatusStore> status_;
     std::unique_ptr<Frm_FileView> window_;
     QRect frame_;
     QRect screen_;
@@ -105,12 +112,7 @@ TEST_F(DesktopPlacementTest, FilterDialogBesideTheWindowStaysOnTheScreen) {
     ScriptedMessageBoxBackend boxes;
     const QRect dialog = DialogFrame([this] { window_->OpenFilterDialog(); });
     ASSERT_FALSE(dialog.isNull());
-    EXPECT_LE(dialog.right(), screen_.right()) << Text(dialog);
-    EXPECT_GE(dialog.left(), screen_.left()) << Text(dialog);
-    EXPECT_GE(dialog.top(), screen_.top()) << Text(dialog);
-    if (dialog.height() <= screen_.height()) {
-        EXPECT_LE(dialog.bottom(), screen_.bottom()) << Text(dialog);
-    }
+    ExpectOnScreen(dialog);
     // Where it fits, it sits at the window's right edge, level with its top.
     if (frame_.right() + 1 + dialog.width() <= screen_.right() + 1) {
         EXPECT_EQ(dialog.left(), frame_.right() + 1) << Text(dialog);
@@ -124,7 +126,7 @@ TEST_F(DesktopPlacementTest, SettingDialogUnderTheWindowStaysOnTheScreen) {
     ScriptedMessageBoxBackend boxes;
     const QRect dialog = DialogFrame([this] { window_->EditSetting(false); });
     ASSERT_FALSE(dialog.isNull());
-    EXPECT_TRUE(screen_.contains(dialog)) << Text(dialog) << " on " << Text(screen_);
+    ExpectOnScreen(dialog);
     if (frame_.bottom() + 1 + dialog.height() <= screen_.bottom() + 1) {
         EXPECT_EQ(dialog.topLeft(), QPoint(frame_.left(), frame_.bottom() + 1)) << Text(dialog);
     }
@@ -141,12 +143,7 @@ TEST_F(DesktopPlacementTest, DialogsMoveLeftAndUpWhenTheWindowSitsInTheCorner) {
                                                                [this] { window_->EditSetting(false); }}) {
         const QRect dialog = DialogFrame(open);
         ASSERT_FALSE(dialog.isNull());
-        EXPECT_LE(dialog.right(), screen_.right()) << Text(dialog);
-        EXPECT_GE(dialog.left(), screen_.left()) << Text(dialog);
-        EXPECT_GE(dialog.top(), screen_.top()) << Text(dialog);
-        if (dialog.height() <= screen_.height()) {
-            EXPECT_LE(dialog.bottom(), screen_.bottom()) << Text(dialog);
-        }
+        ExpectOnScreen(dialog);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
+#include "FreshStatusStore.h"
 #include "UiTestSupport.h"
 #include "app/mdlFileControl.h"
 #include "storage/Cls_MyStatus.h"
@@ -24,11 +25,7 @@ namespace {
 class FileViewKeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedAppPath_ = AppPath;
-        AppPath = temp_.Path();
-        gcls_MyStatus = std::make_unique<Cls_MyStatus>();
-        gcls_MyStatus->SetFilePath(temp_.MakeDir("ini"));
-        gcls_MyStatus->LoadFile();
+        status_ = std::make_unique<FreshStatusStore>(temp_);
         window_ = std::make_unique<Frm_FileView>();
         ShowAndWait(window_.get());
         window_->activateWindow();
@@ -36,14 +33,13 @@ protected:
     }
     void TearDown() override {
         window_.reset();
-        gcls_MyStatus.reset();
-        AppPath = savedAppPath_;
+        status_.reset();
     }
 
     QWidget* Control(const char* name) { return Find<QWidget>(window_.get(), name); }
 
     TempDir temp_;
-    std::string savedAppPath_;
+    std::unique_ptr<FreshStatusStore> status_;
     std::unique_ptr<Frm_FileView> window_;
 };
 
