@@ -1,7 +1,10 @@
 // The command line of the program, run as a real process on a temporary
 // settings folder: each exit status, --list, --help and --version without a
 // display, and a saved setting run as the main window would run it.
+#include <signal.h>
+
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -281,6 +284,40 @@ TEST_F(CommandModeTest, DISABLED_RunWithFailuresExitsOne) {
     EXPECT_NE(result.err.find("失敗しました。"), std::string::npos) << result.err;
     EXPECT_FALSE(result.out.empty()) << "the report is printed after a failure too";
     EXPECT_FALSE(temp_.Exists("full/backup/big.bin"));
+}
+
+// A stop signal in the middle of a run ends it at the next folder: copies
+// made so far stay whole, no temporary file is left, and the run failed.
+TEST_F(CommandModeTest, StopSignalEndsTheRunAtTheNextFolder) {
+    constexpr int FolderCount = 2500;
+    for (int index = 0; index < FolderCount; ++index) {
+        temp_.WriteFile("source/many/d" + std::to_string(index) + "/f.txt", std::string(4096, 'x'));
+    }
+    SaveDaily({true, true, false, ""});
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(temp_ / "config"));
+    process.setProcessEnvironment(environment);
+    process.start(Q(program_), {QStringLiteral("--run"), QStringLiteral("Daily")});
+    ASSERT_TRUE(process.waitForStarted(5000));
+    QElapsedTimer timer;
+    timer.start();
+    while (!temp_.Exists("backup/many/d10/f.txt") && timer.elapsed() < 20000) QThread::msleep(2);
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "the signal is caught, not fatal";
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_NE(process.readAllStandardError().toStdString().find("処理を中止しました。"), std::string::npos);
+    std::size_t copied = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_ / "backup/many")) {
+        const std::string name = entry.path().filename();
+        EXPECT_NE(name.front(), '.') << "a temporary file was left: " << entry.path();
+        if (entry.is_regular_file()) {
+            ++copied;
+            EXPECT_EQ(entry.file_size(), 4096u) << entry.path();
+        }
+    }
+    EXPECT_LT(copied, std::size_t(FolderCount)) << "the run stopped before the end";
 }
 
 TEST_F(CommandModeTest, RunsBesideAnOpenWindowOfTheSameUser) {
