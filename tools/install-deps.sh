@@ -16,7 +16,7 @@ runtime=(
 dev=(
   "${runtime[@]}"
   libgtest-dev libgmock-dev
-  xvfb xauth openbox
+  xvfb xauth x11-utils openbox
   rsync
   clang libclang-rt-14-dev
   desktop-file-utils lintian dpkg-dev file
