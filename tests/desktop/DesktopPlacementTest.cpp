@@ -33,13 +33,13 @@ void Wait(int milliseconds) {
 }
 
 // Waits until the window manager has framed the window and the frame stops
-// moving.
+// moving (a loaded machine may take seconds).
 QRect SettledFrame(const QWidget* window) {
     QElapsedTimer timer;
     timer.start();
     QRect last;
     int stable = 0;
-    while (timer.elapsed() < 5000 && stable < 5) {
+    while (timer.elapsed() < 15000 && stable < 5) {
         Wait(50);
         const QRect frame = window->frameGeometry();
         const bool framed = frame != window->geometry();

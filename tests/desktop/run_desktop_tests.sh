@@ -12,7 +12,12 @@ for scale in 1 2; do
   xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" bash -c '
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
-    for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    ready=0
+    for _ in $(seq 300); do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then ready=1; break; fi
+      sleep 0.1
+    done
+    if [ $ready -ne 1 ]; then echo "the window manager did not start within 30 s"; kill $wm 2>/dev/null; exit 1; fi
     QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR='"$scale"' QT_FONT_DPI=96 "$0"
     result=$?
     kill $wm 2>/dev/null
