@@ -1,15 +1,19 @@
-# The README's commands. Every target installs what is missing first.
+# The README's commands. Every target installs what is missing first: `run`
+# only what building and running needs, the others the developer tools too.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: deps configure build test test-asan run bench fuzz screenshots clean
+.PHONY: deps deps-dev configure build test test-asan run bench fuzz screenshots package clean
 
 deps:
-	@bash tools/install-deps.sh
+	@bash tools/install-deps.sh runtime
 
-configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+deps-dev:
+	@bash tools/install-deps.sh dev
+
+configure: deps-dev
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WITH_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -19,17 +23,27 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) test-asan
 
-test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_WITH_UI=OFF
+test-asan: deps-dev
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_WITH_UI=OFF -DQUORVEL_WITH_TESTS=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Removes the build folders but keeps $(BUILD)/ini, the settings of `make run`.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	@if [ -d $(BUILD) ]; then find $(BUILD) -mindepth 1 -maxdepth 1 ! -name ini -exec rm -rf {} +; fi
+	@if [ -d $(BUILD) ] && [ -z "$$(ls -A $(BUILD))" ]; then rmdir $(BUILD); fi
+	rm -rf $(ASAN_BUILD) build-fuzz
 
-# Starts the program (needs a display; see the README for xvfb-run).
-run: build
+# Starts the program (needs a display; see the README for xvfb-run). Builds
+# only the program, so it needs no test framework.
+run: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD) -j $(JOBS) --target quorvel
 	./$(BUILD)/quorvel
+
+# The Debian package, in $(BUILD)/.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # Speed of the engine against rsync and cp; prints a table of medians and ratios.
 bench: build
@@ -37,7 +51,7 @@ bench: build
 
 # Each fuzz target for FUZZ_SECONDS seconds from its seed corpus.
 FUZZ_SECONDS ?= 30
-fuzz: deps
+fuzz: deps-dev
 	bash fuzz/run.sh $(FUZZ_SECONDS)
 
 # Renders every window under Xvfb into docs/screenshots/.

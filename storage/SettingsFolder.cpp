@@ -70,9 +70,15 @@ std::string SettingsFolder::UserFolder() {
     return JoinPath(JoinPath(base, "quorvel"), FolderName);
 }
 
+bool SettingsFolder::IsInstalledProgram(const std::string& appPath) {
+    if (FileSystemObject::BaseName(appPath) != "bin") return false;
+    const std::string marker = JoinPath(FileSystemObject::ParentFolder(appPath), InstalledMarker);
+    return FileSystemObject().FileExists(marker);
+}
+
 std::string SettingsFolder::Resolve(const std::string& appPath) {
     const std::string beside = JoinPath(appPath, FolderName);
-    if (Prepare(beside)) return beside;
+    if (!IsInstalledProgram(appPath) && Prepare(beside)) return beside;
     const std::string user = UserFolder();
     if (Prepare(user)) return user;
     return beside;

@@ -3,13 +3,20 @@
 #include <string>
 
 // Where the settings files live: the folder "ini" under the program's folder,
-// or, when that folder cannot be created or written (a program installed in a
-// system folder), "quorvel/ini" under the user's configuration folder
+// or, for an installed program or when that folder cannot be created or
+// written, "quorvel/ini" under the user's configuration folder
 // ($XDG_CONFIG_HOME, else ~/.config). The status file, the filter presets and
 // their name list all use the one folder this resolves to.
 class SettingsFolder {
 public:
     static constexpr const char* FolderName = "ini";
+    // Installed beside the program's "bin" folder by the install rules. An
+    // installed program never keeps settings in its own folder, even where
+    // it could write there (root and /usr/bin).
+    static constexpr const char* InstalledMarker = "share/quorvel/settings-location";
+
+    // Whether `appPath` is the "bin" folder of an installed tree.
+    static bool IsInstalledProgram(const std::string& appPath);
 
     // The settings folder for a program in `appPath`, created with every
     // missing level. Falls back as above; when the fallback fails too, the

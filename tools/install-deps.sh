@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the tools need, and
-# nothing when every one of them is present already.
+# Installs the Debian packages a set needs, and nothing when every one of them
+# is present already.
+#   runtime  building and running the program (make run)
+#   dev      runtime plus the tests, fuzzing, benchmarks, screenshots and the
+#            package checks (make test, make fuzz and the other developer targets)
+# Usage: tools/install-deps.sh [runtime|dev]   (default dev)
 set -euo pipefail
 
-packages=(
+runtime=(
   cmake g++ make pkg-config
-  libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev
+  qt6-qpa-plugins libqt6svg6 qt6-translations-l10n
   fonts-ipafont-gothic
-  xvfb xauth
-  rsync strace
-  clang libclang-rt-14-dev
 )
+dev=(
+  "${runtime[@]}"
+  libgtest-dev libgmock-dev
+  xvfb xauth x11-utils openbox
+  rsync strace rclone
+  clang libclang-rt-14-dev
+  desktop-file-utils lintian dpkg-dev file
+)
+
+case "${1:-dev}" in
+  runtime) packages=("${runtime[@]}") ;;
+  dev) packages=("${dev[@]}") ;;
+  *) echo "usage: $0 [runtime|dev]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #include "ui/Frm_FileView.h"
 
 #include <exception>
+#include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,12 +27,15 @@
 #include "storage/Cls_MyStatus.h"
 #include "ui/ActivationWatcher.h"
 #include "ui/Cls_Effect.h"
+#include "ui/DesktopSetup.h"
 #include "ui/Frm_LimitFile.h"
 #include "ui/Frm_Property.h"
 #include "ui/Frm_Setting.h"
 #include "ui/LinkLabel.h"
 #include "ui/Look.h"
 #include "ui/QtProgressTextBox.h"
+#include "ui/RunSetup.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/TextBox.h"
 #include "ui/mdl_Toolkit.h"
 
@@ -161,11 +165,7 @@ Frm_FileView::Frm_FileView(QWidget* parent) : QWidget(parent) {
     progress_ = std::make_unique<QtProgressTextBox>(Txt_Msg);
     copyJob_ = nullptr;
     ConnectEvents();
-    if (gcls_MyStatus) {
-        limitItem_->SetStartDateToday(Status().DefaultToday());
-        limitItem_->SetIsSubDir(Status().DefaultSubFolder());
-        ApplyDefaultFilter();
-    }
+    if (gcls_MyStatus) RunSetup::PrepareStartupFilter(*limitItem_, Status(), this);
     new ActivationWatcher(this, [this] { Form_Activate(); });
 }
 
@@ -178,10 +178,21 @@ void Frm_FileView::BuildWindow() {
     setObjectName(QStringLiteral("Frm_FileView"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+    const QIcon icon = DesktopSetup::ApplicationIcon();
+    setWindowIcon(icon.isNull() ? style()->standardIcon(QStyle::SP_DriveHDIcon) : icon);
     Look::ApplyForm(this, QSize(ClientWidth, ClientHeight));
     BuildBaseArea();
     BuildOptionArea();
+    SetTabOrder();
+}
+
+// Left to right, each path with its label and its Explorer button.
+void Frm_FileView::SetTabOrder() {
+    const std::vector<QWidget*> order = {Cbo_フィルタ設定, Lbl_CreateNew,    Lbl_CreateUpdate, Lbl_フィルタ削除,
+                                         Cmd_Report,      Lbl_ChangeNormal, Txt_CopyBase,     Cmd_Explore01,
+                                         Lbl_ChangeReverse, Txt_CopyNew,    Cmd_Explore02,    Cmd_実行,
+                                         Img_Item,        Img_File,         Cmd_Cancel};
+    for (std::size_t index = 1; index < order.size(); ++index) setTabOrder(order[index - 1], order[index]);
 }
 
 void Frm_FileView::BuildBaseArea() {
@@ -247,6 +258,7 @@ LinkLabel* Frm_FileView::AddLinkLabel(const QString& name, const QString& captio
     const QColor colour = coloured ? Look::LinkBlue : palette().color(QPalette::WindowText);
     LinkLabel* label = Look::MakeLink(Fra_BaseArea, name, QPoint(x, y), caption, colour);
     label->setCursor(Qt::PointingHandCursor);
+    label->SetKeyboardReachable(true);
     return label;
 }
 
@@ -278,6 +290,7 @@ LinkLabel* Frm_FileView::AddPicture(const QString& name, const QRect& box, const
     picture->setPixmap(icon.pixmap(box.size()));
     picture->setToolTip(tooltip);
     picture->setCursor(Qt::PointingHandCursor);
+    picture->SetKeyboardReachable(true);
     return picture;
 }
 
@@ -326,20 +339,10 @@ void Frm_FileView::ConnectEvents() {
 // ---------------------------------------------------------------------------
 // Loading, first activation, closing
 
-void Frm_FileView::ApplyDefaultFilter() {
-    if (!Status().DefaultSetting()) return;
-    Trap("ApplyDefaultFilter", [this] {
-        Frm_LimitFile dialog(this);
-        dialog.SetLimitItem(limitItem_.get());
-        dialog.SetDefaultSetting(Status().SettingString());
-        (void)dialog.isCancel();
-    });
-}
-
 void Frm_FileView::Form_Activate() {
     if (!IsFirstActivate_) return;
     IsFirstActivate_ = false;
-    move(0, 0);
+    ScreenPlacement::MoveToTopLeft(this);
     FillSettingList();
     RestoreLastItem();
     ToggleMessageArea();
@@ -487,7 +490,7 @@ void Frm_FileView::OpenFilterDialog() {
     Trap("OpenFilterDialog", [this] {
         Frm_LimitFile dialog(this);
         const QRect frame = frameGeometry();
-        dialog.move(frame.x() + frame.width(), frame.y());
+        ScreenPlacement::PlaceDialog(&dialog, QPoint(frame.x() + frame.width(), frame.y()), this);
         dialog.SetLimitItem(limitItem_.get());
         dialog.exec();
         if (!dialog.isCancel()) Status().SettingString(limitItem_->GetTitle());
@@ -631,12 +634,7 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         CurrentPath元_ = source;
         CurrentPath先_ = destination;
         if (!ConfigureJobFromFilter(*job)) return;
-        job->MsgDisplayFlg_Prop(false);
-        job->setProp_PathFrom(source);
-        job->setProp_PathTo(destination);
-        job->setIsNoCopy(false);
-        job->setFilter_IsNewDate(Status().DateCheckCopy());
-        job->setFilter_FileListAddDate(false);
+        RunSetup::ApplyRun(*job, source, destination, Status());
         success = job->PFncBln_FileCopy_withCreateFolder();
         report = job->GetStr_Report();
         reportFileList_ = job->getReport_FileList();
@@ -652,24 +650,8 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
 
 bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
     return Trap("ConfigureJobFromFilter", [this, &job] {
-        const Cls_LimitItem& filter = *limitItem_;
-        if (filter.IsDate()) {
-            job.setFilter_SetDateIsNewerThanFileDateTime(filter.GetStartDate(), filter.GetStartTime());
-            job.setFilter_SetDateIsOlderThanFileDateTime(filter.GetLimitDate(), filter.GetLimitTime());
-        }
-        job.setIsNoPath(false);
-        job.setIsWithoutReadOnly(false);
-        job.setIsSynchronized(filter.IsSync());
-        job.setIsLimit_Folder(filter.IsLimitDir());
-        job.setIsNoAnderTheWorld(!filter.IsSubDir());
-        for (int index = 0; index <= filter.GetSettingCountDirectory(); ++index) {
-            job.setFilter_AddFolder(filter.Directory(index));
-        }
-        job.setIsLimit_Extension(filter.IsLimitExt());
-        for (int index = 0; index <= filter.GetSettingCountExtention(); ++index) {
-            job.setFilter_AddExtension(filter.Extention(index));
-        }
-        job.SetShowControl(runProgress_ ? runProgress_ : static_cast<ProgressTextBox*>(progress_.get()));
+        RunSetup::ApplyFilter(job, *limitItem_,
+                              runProgress_ ? runProgress_ : static_cast<ProgressTextBox*>(progress_.get()));
     });
 }
 
@@ -863,7 +845,7 @@ void Frm_FileView::EditSetting(bool update) {
     Trap("EditSetting", [this, update] {
         Frm_Setting dialog(this);
         const QRect frame = frameGeometry();
-        dialog.move(frame.x(), frame.y() + frame.height());
+        ScreenPlacement::PlaceDialog(&dialog, QPoint(frame.x(), frame.y() + frame.height()), this);
         if (update) {
             dialog.Title(CurrentTitle_);
             dialog.FilePath元(CurrentPath元_);

@@ -89,6 +89,7 @@ private:
     void BuildWindow();
     void BuildBaseArea();
     void BuildOptionArea();
+    void SetTabOrder();
     LinkLabel* AddLinkLabel(const QString& name, const QString& caption, int x, int y, bool coloured);
     TextBox* AddPathBox(const QString& name, int y);
     QToolButton* AddPictureButton(const QString& name, const QRect& box, const QIcon& icon,
@@ -97,7 +98,6 @@ private:
     void ConnectEvents();
 
     // Lifecycle and the list of saved settings.
-    void ApplyDefaultFilter();
     void Form_Activate();
     void FillSettingList();
     void RestoreLastItem();

@@ -1,6 +1,9 @@
 #include "ui/LinkLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 
 LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) { setMouseTracking(true); }
 
@@ -32,4 +35,33 @@ void LinkLabel::mouseDoubleClickEvent(QMouseEvent* event) {
         emit doubleClicked();
     }
     event->accept();
+}
+
+void LinkLabel::SetKeyboardReachable(bool reachable) {
+    setFocusPolicy(reachable ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void LinkLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (focusPolicy() == Qt::NoFocus || event->isAutoRepeat() ||
+        (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    emit mousePressed(Qt::LeftButton, modifiers);
+    emit mouseReleased(Qt::LeftButton, modifiers);
+    emit clicked();
+    event->accept();
+}
+
+void LinkLabel::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.backgroundColor = palette().color(backgroundRole());
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }

@@ -11,6 +11,11 @@ public:
     explicit LinkLabel(QWidget* parent = nullptr);
     LinkLabel(const QString& text, QWidget* parent = nullptr);
 
+    // Lets Tab reach the label and Space or Enter act on it as a click does
+    // (press, release, click, with the modifier keys held); a dotted frame
+    // shows when it has the focus.
+    void SetKeyboardReachable(bool reachable);
+
 signals:
     void clicked();
     void doubleClicked();
@@ -23,6 +28,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool pressedInside_ = false;

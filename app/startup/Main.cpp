@@ -6,15 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <QApplication>
 
 #include "app/mdlFileControl.h"
+#include "app/startup/CommandLine.h"
+#include "app/startup/CommandMode.h"
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_MyStatus.h"
 #include "storage/SettingsFolder.h"
+#include "ui/DesktopSetup.h"
 #include "ui/Frm_FileView.h"
 #include "ui/QtMessageBoxBackend.h"
 #include "ui/mdl_Toolkit.h"
@@ -85,6 +91,16 @@ void QuitProgram() {
 }
 
 int Main(int argc, char** argv) {
+    CommandLine line;
+    if (line.Parse(std::vector<std::string>(argv + std::min(argc, 1), argv + argc)) ==
+        CommandLine::Outcome::UsageError) {
+        std::fprintf(stderr, "quorvel: %s\nTry 'quorvel --help'.\n", line.ErrorText().c_str());
+        return CommandMode::UsageError;
+    }
+    if (line.RunMode != CommandLine::Mode::Window) return CommandMode::Execute(line, argc > 0 ? argv[0] : nullptr);
+
+    // Only the window writes the settings files, so only the window keeps to
+    // one instance a user.
     if (!AcquireInstanceLock()) {
         QuitProgram();
         return 0;
@@ -94,6 +110,9 @@ int Main(int argc, char** argv) {
     QApplication application(toolkitArgc, toolkitArgv);
     QApplication::setApplicationName(QString::fromLatin1(QtMessageBoxBackend::ApplicationTitle));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+    QApplication::setWindowIcon(DesktopSetup::ApplicationIcon());
+    DesktopSetup::LoadJapaneseTranslations(application);
     QtMessageBoxBackend messageBoxes;
     SetMessageBoxBackend(&messageBoxes);
 
@@ -106,6 +125,7 @@ int Main(int argc, char** argv) {
     gcls_MyStatus->SetFilePath(SettingsFolder::Resolve(AppPath));
     gcls_MyStatus->LoadFile();
 
+    DesktopSetup::NoticeMissingJapaneseFont(DesktopSetup::InstalledFamilies());
     auto* window = new Frm_FileView;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->SetQuitHandler(QuitProgram);

@@ -5,8 +5,8 @@
 // The program's start: the single-instance rule, the application folder, the
 // settings folder, the status store and the main window. Returns the process's
 // exit status once the main window has closed (0 at once when another instance
-// of the same user runs). argv[0] is handed to the toolkit; nothing else of the
-// command line is read.
+// of the same user runs). With options (CommandLine) it answers or runs a saved
+// setting without a window and returns the command's exit status.
 int Main(int argc, char** argv);
 
 // Releases the status store and ends the program: the event loop stops as soon

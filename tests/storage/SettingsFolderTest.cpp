@@ -67,3 +67,24 @@ TEST(SettingsFolderTest, FallsBackToTheUserConfigurationFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// An installed tree (P/bin/quorvel with P/share/quorvel/settings-location)
+// keeps settings in the user's folder even where P/bin could be written.
+TEST(SettingsFolderTest, InstalledProgramUsesTheUserFolderEvenWhenItsFolderIsWritable) {
+    TempDir dir;
+    const std::string bin = dir.MakeDir("prefix/bin");
+    ScopedEnvironment config("XDG_CONFIG_HOME", dir / "config");
+    EXPECT_EQ(SettingsFolder::Resolve(bin), bin + "/ini") << "a bin folder alone is no installed tree";
+    const std::string installedBin = dir.MakeDir("other/bin");
+    dir.WriteFile(std::string("other/") + SettingsFolder::InstalledMarker, "marker");
+    EXPECT_TRUE(SettingsFolder::IsInstalledProgram(installedBin));
+    EXPECT_EQ(SettingsFolder::Resolve(installedBin), dir / "config/quorvel/ini");
+    EXPECT_FALSE(dir.Exists("other/bin/ini"));
+    const std::string notBin = dir.MakeDir("third/app");
+    dir.WriteFile(std::string("third/") + SettingsFolder::InstalledMarker, "marker");
+    EXPECT_FALSE(SettingsFolder::IsInstalledProgram(notBin));
+}
+
+}  // namespace

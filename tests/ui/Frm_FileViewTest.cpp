@@ -1,5 +1,6 @@
 // The main window driven through its named controls on the offscreen
 // platform, with a real status file and real folder trees.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -1027,14 +1029,18 @@ TEST_F(FileViewTest, FilterDialogOpensBesideTheWindowAndItsConfirmationNamesTheP
     Open();
     gcls_MyStatus->SettingString("before");
     ScriptedMessageBoxBackend boxes;
-    QPoint dialogAt;
+    QRect dialogFrame;
     AnswerNextModal([&](QWidget* dialog) {
-        dialogAt = dialog->frameGeometry().topLeft();
+        dialogFrame = dialog->frameGeometry();
         Find<QPushButton>(dialog, "Cmd_キャンセル")->click();
     });
     Click(Find<LinkLabel>(window_.get(), "Img_File"));
+    // At the window's right edge, moved left as far as keeps it on the screen.
     const QRect frame = window_->frameGeometry();
-    EXPECT_EQ(dialogAt, QPoint(frame.x() + frame.width(), frame.y()));
+    const QRect screen = window_->screen()->availableGeometry();
+    const int besideX = frame.x() + frame.width();
+    EXPECT_EQ(dialogFrame.topLeft(), QPoint(std::min(besideX, screen.right() + 1 - dialogFrame.width()), frame.y()));
+    EXPECT_LE(dialogFrame.right(), screen.right());
     EXPECT_EQ(gcls_MyStatus->SettingString(), "before");
 
     window_->LimitItem().SetTitle("weekly");

@@ -1,0 +1,103 @@
+#include "app/startup/CommandLine.h"
+
+#include <functional>
+
+// One row a recognised option: its name, whether it takes a value, and what
+// it sets. Options that only make sense with --run say so in `runOnly`.
+struct CommandLine::Option {
+    const char* name;
+    bool takesValue;
+    bool runOnly;
+    std::function<bool(CommandLine&, const std::string& name, const std::string& value)> apply;
+};
+
+const std::vector<CommandLine::Option>& CommandLine::Options() {
+    static const std::vector<Option> options = {
+        {"--help", false, false, [](CommandLine& line, const std::string& name, const std::string&) {
+             return line.SetMode(Mode::Help, name);
+         }},
+        {"--version", false, false, [](CommandLine& line, const std::string& name, const std::string&) {
+             return line.SetMode(Mode::Version, name);
+         }},
+        {"--list", false, false, [](CommandLine& line, const std::string& name, const std::string&) {
+             return line.SetMode(Mode::List, name);
+         }},
+        {"--run", true, false, [](CommandLine& line, const std::string& name, const std::string& value) {
+             if (value.empty()) return line.Fail(name + " needs the title of a saved setting");
+             line.Title = value;
+             return line.SetMode(Mode::Run, name);
+         }},
+        {"--file-list", false, true, [](CommandLine& line, const std::string&, const std::string&) {
+             line.IsFileList = true;
+             return true;
+         }},
+    };
+    return options;
+}
+
+std::string CommandLine::UsageText() {
+    return "Usage: quorvel                   open the window\n"
+           "       quorvel --run TITLE [--file-list]\n"
+           "                                run the saved setting TITLE without a window\n"
+           "       quorvel --list           print the titles of the saved settings, one a line\n"
+           "       quorvel --help | --version\n"
+           "\n"
+           "  --run TITLE    copies as the window does when TITLE is selected and the execute\n"
+           "                 button is pressed (start-up filter, preset and date check from the\n"
+           "                 preferences), then prints the run's report\n"
+           "  --file-list    after the report, print the list of copied files\n"
+           "\n"
+           "Exit status: 0 the run completed, 1 it failed or had failures, 2 a usage error,\n"
+           "3 the run was refused (no such title, a missing source, overlapping folders).\n";
+}
+
+CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args) {
+    *this = CommandLine();
+    for (std::size_t index = 0; index < args.size(); ++index) {
+        if (!ReadOption(args[index], args, index)) return Outcome::UsageError;
+    }
+    return CheckCombination() ? Outcome::Ok : Outcome::UsageError;
+}
+
+bool CommandLine::ReadOption(const std::string& arg, const std::vector<std::string>& args, std::size_t& index) {
+    if (arg == "-h") return SetMode(Mode::Help, arg);
+    const std::size_t equals = arg.find('=');
+    const std::string name = arg.substr(0, equals);
+    for (const Option& option : Options()) {
+        if (name != option.name) continue;
+        std::string value;
+        if (option.takesValue) {
+            if (equals != std::string::npos) {
+                value = arg.substr(equals + 1);
+            } else if (index + 1 < args.size()) {
+                value = args[++index];
+            } else {
+                return Fail(name + " needs a value");
+            }
+        } else if (equals != std::string::npos) {
+            return Fail(name + " takes no value");
+        }
+        if (option.runOnly && runOnlyOption_.empty()) runOnlyOption_ = name;
+        return option.apply(*this, name, value);
+    }
+    if (arg.rfind("-", 0) == 0) return Fail("unknown option " + arg);
+    return Fail("unexpected argument " + arg);
+}
+
+bool CommandLine::SetMode(Mode mode, const std::string& name) {
+    if (RunMode != Mode::Window && RunMode != mode) return Fail(name + " cannot be combined with " + modeOption_);
+    if (RunMode == mode && mode == Mode::Run) return Fail(name + " may be given once");
+    RunMode = mode;
+    modeOption_ = name;
+    return true;
+}
+
+bool CommandLine::CheckCombination() {
+    if (runOnlyOption_.empty() || RunMode == Mode::Run || RunMode == Mode::Help) return true;
+    return Fail(runOnlyOption_ + " needs --run");
+}
+
+bool CommandLine::Fail(const std::string& text) {
+    errorText_ = text;
+    return false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The program's command line. Without arguments the program opens its
+// window; the options below answer or run a saved setting without one.
+// Parsing touches nothing: a bad line is refused before any file is read.
+class CommandLine {
+public:
+    enum class Mode { Window, Help, Version, List, Run };
+    enum class Outcome { Ok, UsageError };
+
+    // Reads the arguments after the program name. After UsageError,
+    // ErrorText() says what was wrong.
+    Outcome Parse(const std::vector<std::string>& args);
+
+    const std::string& ErrorText() const { return errorText_; }
+    static std::string UsageText();
+
+    Mode RunMode = Mode::Window;
+    std::string Title;         // --run: the saved setting
+    bool IsFileList = false;   // --file-list: print the copied files after the report
+
+private:
+    struct Option;
+    static const std::vector<Option>& Options();
+
+    bool ReadOption(const std::string& arg, const std::vector<std::string>& args, std::size_t& index);
+    bool SetMode(Mode mode, const std::string& name);
+    bool CheckCombination();
+    bool Fail(const std::string& text);
+
+    std::string modeOption_;     // the option that chose the mode
+    std::string runOnlyOption_;  // the first option seen that needs --run
+    std::string errorText_;
+};

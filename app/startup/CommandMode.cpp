@@ -1,0 +1,227 @@
+#include "app/startup/CommandMode.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include "app/FileSystemObject.h"
+#include "app/mdlFileControl.h"
+#include "app/mdl_ErrorFunction.h"
+#include "app/ProgressTextBox.h"
+#include "app/startup/CommandLine.h"
+#include "engine/Cls_FileCopy.h"
+#include "engine/mdl_FileSystem.h"
+#include "storage/Cls_LimitItem.h"
+#include "storage/Cls_MyStatus.h"
+#include "storage/SettingsFolder.h"
+#include "ui/RunSetup.h"
+#include "ui/mdl_Toolkit.h"
+
+namespace {
+
+const char* const ProgramName = "quorvel";
+
+// Set by SIGINT, SIGTERM or SIGHUP during a run; the job hears of it the next
+// time it yields and stops at the next folder, so no copy is cut short.
+volatile sig_atomic_t g_stopRequested = 0;
+
+void RequestStop(int) { g_stopRequested = 1; }
+
+void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+void Complain(const std::string& text) { Print(stderr, std::string(ProgramName) + ": " + text + "\n"); }
+
+// Boxes of a run without a window go to standard error. A question is
+// answered with its harmless choice, except the job's question whether to
+// stop, which is answered yes once a stop was requested.
+class ConsoleMessageBoxes : public MessageBoxBackend {
+public:
+    ConsoleMessageBoxes() : previous_(SetMessageBoxBackend(this)) {}
+    ~ConsoleMessageBoxes() override { SetMessageBoxBackend(previous_); }
+    ConsoleMessageBoxes(const ConsoleMessageBoxes&) = delete;
+    ConsoleMessageBoxes& operator=(const ConsoleMessageBoxes&) = delete;
+
+    int Show(int style, const std::string& prompt, const std::string& title) override {
+        Complain((title.empty() ? std::string() : "[" + title + "] ") + CommandMode::ToLineFeeds(prompt));
+        switch (style & 7) {
+        case MsgStyle::OkCancel: return g_stopRequested ? MsgAnswer::Ok : MsgAnswer::Cancel;
+        case MsgStyle::YesNo: return g_stopRequested ? MsgAnswer::Yes : MsgAnswer::No;
+        default: return MsgAnswer::Ok;
+        }
+    }
+
+private:
+    MessageBoxBackend* previous_;
+};
+
+// Shows nothing; passes a stop request on to the job when it yields.
+class StopWatch : public ProgressTextBox {
+public:
+    explicit StopWatch(Cls_FileCopy& job) : job_(job) {}
+    void SetText(const std::string&) override {}
+    void ProcessPendingEvents() override {
+        if (g_stopRequested && !passedOn_) {
+            passedOn_ = true;
+            job_.setIsAbort(true);
+        }
+    }
+
+private:
+    Cls_FileCopy& job_;
+    bool passedOn_ = false;
+};
+
+// Catches the stop signals for the life of a run; a second signal of the same
+// kind ends the program at once.
+class StopSignals {
+public:
+    StopSignals() {
+        struct sigaction action {};
+        action.sa_handler = RequestStop;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t index = 0; index < Count; ++index) sigaction(Signals[index], &action, &previous_[index]);
+    }
+    ~StopSignals() {
+        for (std::size_t index = 0; index < Count; ++index) sigaction(Signals[index], &previous_[index], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    static constexpr std::size_t Count = 3;
+    static constexpr int Signals[Count] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous_[Count] {};
+};
+
+std::string StatusFilePath(const std::string& folder) { return JoinPath(folder, Cls_MyStatus::DefaultFileName); }
+
+// The status store of the settings folder the window would use. A missing
+// status file is not created here: the store then stays empty.
+std::unique_ptr<Cls_MyStatus> LoadStatus(bool& readable) {
+    AppPath = FromQ(QCoreApplication::applicationDirPath());
+    const std::string folder = SettingsFolder::Resolve(AppPath);
+    auto status = std::make_unique<Cls_MyStatus>();
+    status->SetFilePath(folder);
+    readable = true;
+    if (FileSystemObject().Exists(StatusFilePath(folder))) readable = status->LoadFile();
+    if (!readable) Complain("cannot read " + StatusFilePath(folder));
+    return status;
+}
+
+// The checks the window makes before it asks for confirmation; the copy job
+// itself refuses overlapping folders.
+std::string PathProblem(const std::string& source, const std::string& destination) {
+    if (source.empty()) return "『コピー元』指定なしはいけません。";
+    if (destination.empty()) return "『コピー先』指定なしはいけません。";
+    if (TrimBlanks(source) == TrimBlanks(destination)) return "『コピー元』と『コピー先』が同じです。";
+    if (!IsFolderPresent(source)) return "驚くべきことに指定のディレクトリ『コピー元』は存在しません。";
+    return {};
+}
+
+bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+}  // namespace
+
+std::string CommandMode::ToLineFeeds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n') continue;
+        out += text[index] == '\r' ? '\n' : text[index];
+    }
+    return out;
+}
+
+int CommandMode::Execute(const CommandLine& line, char* argv0) {
+    switch (line.RunMode) {
+    case CommandLine::Mode::Help:
+        Print(stdout, CommandLine::UsageText());
+        return Flushed() ? Completed : Failed;
+    case CommandLine::Mode::Version:
+        Print(stdout, std::string(ProgramName) + " " + QUORVEL_VERSION + "\n");
+        return Flushed() ? Completed : Failed;
+    case CommandLine::Mode::Window:
+        return UsageError;
+    default:
+        break;
+    }
+    int argc = 1;
+    char* argv[] = {argv0, nullptr};
+    if (line.RunMode == CommandLine::Mode::List) {
+        QCoreApplication application(argc, argv);
+        return List();
+    }
+    // The filter dialog that applies a start-up preset is a widget, so a run
+    // needs the toolkit, but never a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    try {
+        return Run(line);
+    } catch (const std::exception& error) {
+        Complain(error.what());
+        return Failed;
+    }
+}
+
+int CommandMode::List() {
+    ConsoleMessageBoxes boxes;
+    bool readable = false;
+    const auto status = LoadStatus(readable);
+    if (!readable) return Failed;
+    for (const std::string& title : status->EntryTitles()) Print(stdout, title + "\n");
+    return Flushed() ? Completed : Failed;
+}
+
+int CommandMode::Run(const CommandLine& line) {
+    ConsoleMessageBoxes boxes;
+    bool readable = false;
+    // The preset dialog reads the store of the process, as in the window.
+    gcls_MyStatus = LoadStatus(readable);
+    struct ReleaseStatus {
+        ~ReleaseStatus() { gcls_MyStatus.reset(); }
+    } releaseStatus;
+    if (!readable) return Failed;
+    Cls_MyStatus& status = *gcls_MyStatus;
+    if (!status.Exists(line.Title)) {
+        Complain("no saved setting is titled \"" + line.Title + "\" (quorvel --list shows the titles)");
+        return Refused;
+    }
+    status.SetItem(line.Title);
+    const std::string source = status.Path元();
+    const std::string destination = status.Path先();
+    if (const std::string problem = PathProblem(source, destination); !problem.empty()) {
+        Complain(problem);
+        return Refused;
+    }
+
+    Cls_LimitItem filter;
+    RunSetup::PrepareStartupFilter(filter, status, nullptr);
+    Cls_FileCopy job;
+    StopWatch stopWatch(job);
+    RunSetup::ApplyFilter(job, filter, &stopWatch);
+    RunSetup::ApplyRun(job, source, destination, status);
+    bool succeeded = false;
+    {
+        StopSignals catchStops;
+        succeeded = job.PFncBln_FileCopy_withCreateFolder();
+    }
+    if (!job.GetStr_RefusalReason().empty()) {
+        Complain(job.GetStr_RefusalReason());
+        return Refused;
+    }
+    Print(stdout, ToLineFeeds(job.GetStr_Report()));
+    if (line.IsFileList) Print(stdout, "\n" + ToLineFeeds(job.getReport_FileList()) + "\n");
+    if (!Flushed()) {
+        Complain("cannot write the report");
+        return Failed;
+    }
+    if (succeeded) return Completed;
+    Complain(g_stopRequested ? "処理を中止しました。" : "失敗しました。");
+    return Failed;
+}

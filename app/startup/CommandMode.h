@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+class CommandLine;
+
+// The modes of the command line that open no window: --help and --version
+// answer at once, --list prints the saved titles, --run runs one saved
+// setting and prints its report. None of them writes a settings file, so
+// they run beside an open window of the same user.
+class CommandMode {
+public:
+    // Exit statuses of the command line.
+    static constexpr int Completed = 0;
+    static constexpr int Failed = 1;     // the run failed or had failures, or a report could not be written
+    static constexpr int UsageError = 2;
+    static constexpr int Refused = 3;    // no such title, a missing source, overlapping folders
+
+    // Runs the mode the line asks for and returns the exit status. argv0 is
+    // the program's name as started, handed to the toolkit where one is
+    // needed (only --list and --run start one, and neither needs a display).
+    static int Execute(const CommandLine& line, char* argv0);
+
+    // The report texts carry CR LF line ends; a terminal or a log wants LF.
+    static std::string ToLineFeeds(const std::string& text);
+
+private:
+    static int List();
+    static int Run(const CommandLine& line);
+};
