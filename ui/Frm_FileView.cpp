@@ -1,5 +1,7 @@
 #include "ui/Frm_FileView.h"
 
+#include "ui/Frm_RemovalPreview.h"
+
 #include <exception>
 #include <vector>
 
@@ -526,7 +528,8 @@ void Frm_FileView::RunConfirmedBackup() {
         std::string report;
         const bool success = RunCopyJob(report);
         SetMousePointer(MousePointer::Default);
-        if (!closeRequestedDuringRun_) {
+        // Cancel in the removal preview ends the run as Cancel in the confirmation does.
+        if (!closeRequestedDuringRun_ && !runCancelled_) {
             ShowRunResult(success, report);
             Cmd_Report->show();
         }
@@ -624,6 +627,7 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
     report.clear();
     refusalReason_.clear();
     runHadFailures_ = false;
+    runCancelled_ = false;
     auto job = std::make_unique<Cls_FileCopy>();
     RunProgress progress(*progress_, eventIntervalMicroseconds_);
     runProgress_ = &progress;
@@ -635,6 +639,8 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         CurrentPath先_ = destination;
         if (!ConfigureJobFromFilter(*job)) return;
         RunSetup::ApplyRun(*job, source, destination, Status());
+        if (limitItem_->IsSync() && !PreviewRemovals(*job, source, destination)) return;
+        copyJob_ = job.get();
         success = job->PFncBln_FileCopy_withCreateFolder();
         report = job->GetStr_Report();
         reportFileList_ = job->getReport_FileList();
@@ -653,6 +659,39 @@ bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
         RunSetup::ApplyFilter(job, *limitItem_,
                               runProgress_ ? runProgress_ : static_cast<ProgressTextBox*>(progress_.get()));
     });
+}
+
+// A mirroring run is first walked without touching anything; what it would
+// remove is shown, and the run goes on only after OK, removing no more than
+// was shown. False when the run ends here (Cancel, an abort, a refusal).
+bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& source, const std::string& destination) {
+    Cls_FileCopy plan;
+    copyJob_ = &plan;
+    const bool configured = ConfigureJobFromFilter(plan);
+    RunSetup::ApplyRun(plan, source, destination, Status());
+    plan.setIsDryRun(true);
+    if (!configured) return false;
+    plan.PFncBln_FileCopy_withCreateFolder();
+    copyJob_ = nullptr;
+    if (!plan.GetStr_RefusalReason().empty()) {
+        refusalReason_ = plan.GetStr_RefusalReason();
+        return false;
+    }
+    if (plan.WasAborted()) return false;
+    const auto& files = plan.GetPlannedFileRemovals();
+    const auto& folders = plan.GetPlannedFolderRemovals();
+    if (files.empty() && folders.empty()) {
+        job.setRemovalAllowList({});
+        return true;
+    }
+    if (!Frm_RemovalPreview::Confirm(this, destination, files, folders)) {
+        runCancelled_ = true;
+        return false;
+    }
+    std::vector<std::string> shown(files);
+    shown.insert(shown.end(), folders.begin(), folders.end());
+    job.setRemovalAllowList(shown);
+    return true;
 }
 
 void Frm_FileView::ShowRunResult(bool success, const std::string& report) {

@@ -65,6 +65,7 @@ public:
     bool ValidateRun();
     bool ConfirmRun(const std::string& operation);
     bool RunCopyJob(std::string& report);
+    bool PreviewRemovals(Cls_FileCopy& job, const std::string& source, const std::string& destination);
     bool ConfigureJobFromFilter(Cls_FileCopy& job);
     void ShowRunResult(bool success, const std::string& report);
     bool CheckNotEmpty(QLineEdit* box, const std::string& name);
@@ -132,6 +133,7 @@ private:
     std::string reportFileList_;
     std::string refusalReason_;
     bool runHadFailures_ = false;  // the last run ended with failures (not refused, not aborted)
+    bool runCancelled_ = false;    // Cancel in the removal preview ended the last run
 
     QFrame* Fra_BaseArea = nullptr;
     QLabel* Label2 = nullptr;

@@ -52,4 +52,5 @@ void RunSetup::ApplyRun(Cls_FileCopy& job, const std::string& source, const std:
     job.setIsNoCopy(false);
     job.setFilter_IsNewDate(status.DateCheckCopy());
     job.setFilter_FileListAddDate(false);
+    job.setIsUseTrash(status.DeleteToTrash());
 }

@@ -31,13 +31,17 @@ const std::vector<CommandLine::Option>& CommandLine::Options() {
              line.IsFileList = true;
              return true;
          }},
+        {"--dry-run", false, true, [](CommandLine& line, const std::string&, const std::string&) {
+             line.IsDryRun = true;
+             return true;
+         }},
     };
     return options;
 }
 
 std::string CommandLine::UsageText() {
     return "Usage: quorvel                   open the window\n"
-           "       quorvel --run TITLE [--file-list]\n"
+           "       quorvel --run TITLE [--file-list] [--dry-run]\n"
            "                                run the saved setting TITLE without a window\n"
            "       quorvel --list           print the titles of the saved settings, one a line\n"
            "       quorvel --help | --version\n"
@@ -46,6 +50,8 @@ std::string CommandLine::UsageText() {
            "                 button is pressed (start-up filter, preset and date check from the\n"
            "                 preferences), then prints the run's report\n"
            "  --file-list    after the report, print the list of copied files\n"
+           "  --dry-run      print what the run would do (Copy, Remove and RemDir lines) and\n"
+           "                 the report it would give, and change nothing\n"
            "\n"
            "Exit status: 0 the run completed, 1 it failed or had failures, 2 a usage error,\n"
            "3 the run was refused (no such title, a missing source, overlapping folders).\n";

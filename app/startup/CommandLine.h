@@ -21,6 +21,7 @@ public:
     Mode RunMode = Mode::Window;
     std::string Title;         // --run: the saved setting
     bool IsFileList = false;   // --file-list: print the copied files after the report
+    bool IsDryRun = false;     // --dry-run: decide and report, change nothing
 
 private:
     struct Option;

@@ -206,6 +206,7 @@ int CommandMode::Run(const CommandLine& line) {
     StopWatch stopWatch(job);
     RunSetup::ApplyFilter(job, filter, &stopWatch);
     RunSetup::ApplyRun(job, source, destination, status);
+    job.setIsDryRun(line.IsDryRun);
     bool succeeded = false;
     {
         StopSignals catchStops;
@@ -215,6 +216,7 @@ int CommandMode::Run(const CommandLine& line) {
         Complain(job.GetStr_RefusalReason());
         return Refused;
     }
+    if (line.IsDryRun) Print(stdout, ToLineFeeds(job.getReport_Plan()) + "\n");
     Print(stdout, ToLineFeeds(job.GetStr_Report()));
     if (line.IsFileList) Print(stdout, "\n" + ToLineFeeds(job.getReport_FileList()) + "\n");
     if (!Flushed()) {

@@ -210,6 +210,19 @@ TEST_F(CommandModeTest, RunCompletesPrintsReportAndFileList) {
     EXPECT_FALSE(second.out.empty());
 }
 
+// A dry run prints the decisions and the report and touches nothing.
+TEST_F(CommandModeTest, DryRunPrintsThePlanAndChangesNothing) {
+    SaveDaily();
+    const Result result = Run({QStringLiteral("--run"), QStringLiteral("Daily"), QStringLiteral("--dry-run")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Copy : " + source_ + "/a.txt\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("コピーを終えました。"), std::string::npos) << result.out;
+    EXPECT_FALSE(Copied("a.txt"));
+    EXPECT_FALSE(temp_.Exists("backup"));
+    // Without --run it is a usage error.
+    EXPECT_EQ(Run({QStringLiteral("--dry-run")}).exitCode, 2);
+}
+
 // The preferences shape the run exactly as they shape a freshly started
 // window: sub-folder switch, start-up preset, today's date window, date check.
 struct PreferenceCase {
@@ -270,10 +283,7 @@ TEST_F(CommandModeTest, RefusedRunsExitThreeAndTouchNothing) {
     EXPECT_EQ(fstest::NamesIn(source_), (std::set<std::string>{"a.txt", "b.log", "sub"}));
 }
 
-// Disabled until the copy job reports a failed copy as a failed run: today it
-// returns true after a copy that ran out of space, and the command can only
-// pass on what the job returns.
-TEST_F(CommandModeTest, DISABLED_RunWithFailuresExitsOne) {
+TEST_F(CommandModeTest, RunWithFailuresExitsOne) {
     // A destination too small for the file: its copy fails, the rest goes on.
     fstest::SmallTmpfs full(temp_ / "full", 64);
     if (!full.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";

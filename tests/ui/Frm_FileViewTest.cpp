@@ -10,7 +10,9 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"
 #include "ui/Frm_FileView.h"
+#include "ui/Frm_RemovalPreview.h"
 #include "ui/QtProgressTextBox.h"
 #include "ui/LinkLabel.h"
 #include "ui/TextBox.h"
@@ -481,6 +484,53 @@ TEST_F(FileViewTest, MirroringIntoAFolderBesideTheSourceIsAllowed) {
     Click(Execute());
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].title, "実行確認");
+}
+
+// A mirroring run that would remove something shows every entry first;
+// Cancel ends the run before anything is copied or removed, OK removes what
+// was shown.
+TEST_F(FileViewTest, MirroringShowsTheRemovalsFirstAndCancelTouchesNothing) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.WriteFile("dst/orphan.txt", "o");
+    temp_.WriteFile("dst/olddir/x", "x");
+    Open();
+    window_->LimitItem().SetIsSync(true);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    for (const char* button : {"Cmd_Cancel", "Cmd_OK"}) {
+        ScriptedMessageBoxBackend boxes;
+        std::string title, count;
+        std::vector<std::string> lines;
+        AnswerNextModal([&](QWidget* modal) {
+            title = modal->windowTitle().toStdString();
+            count = Find<QLabel>(modal, "Lbl_Count")->text().toStdString();
+            auto* list = Find<QListView>(modal, "Lst_Removal");
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                lines.push_back(list->model()->index(row, 0).data().toString().toStdString());
+            }
+            Click(Find<QPushButton>(modal, button));
+        });
+        Click(Execute());
+        EXPECT_EQ(title, "削除の確認");
+        EXPECT_EQ(count, Frm_RemovalPreview::CountText(1, 1).toStdString());
+        EXPECT_EQ(lines, (std::vector<std::string>{"Remove : " + temp_ / "dst/orphan.txt",
+                                                   "RemDir : " + temp_ / "dst/olddir"}));
+        if (std::string(button) == "Cmd_Cancel") {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);  // the confirmation only: no result box
+            EXPECT_FALSE(temp_.Exists("dst/a.txt"));
+            EXPECT_TRUE(temp_.Exists("dst/orphan.txt"));
+            EXPECT_TRUE(temp_.Exists("dst/olddir/x"));
+            continue;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[1].title, "終了の合図");
+        EXPECT_TRUE(temp_.Exists("dst/a.txt"));
+        EXPECT_FALSE(temp_.Exists("dst/orphan.txt"));
+        EXPECT_TRUE(temp_.Exists("data/Trash/files/orphan.txt"));  // the preference's default
+        EXPECT_TRUE(temp_.Exists("data/Trash/files/olddir/x"));
+    }
+    ExpectIdle();
 }
 
 // ---------------------------------------------------------------------------
