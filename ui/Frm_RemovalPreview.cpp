@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/mdlFileControl.h"
 #include "ui/Look.h"
 #include "ui/mdl_Toolkit.h"
 
@@ -41,44 +42,9 @@ private:
     std::vector<std::string> folders_;
 };
 
-bool IsControl(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
-// Length of the well-formed UTF-8 character at `at`, 0 when there is none:
-// a sequence is taken when it survives the trip through Qt's decoder.
-std::size_t CharacterLength(const std::string& text, std::size_t at) {
-    for (std::size_t length = 1; length <= 4 && at + length <= text.size(); ++length) {
-        const QByteArray bytes(text.data() + at, static_cast<qsizetype>(length));
-        const QString decoded = QString::fromUtf8(bytes);
-        if (decoded.toUtf8() == bytes) return length;
-    }
-    return 0;
-}
-
-QString Escaped(unsigned char byte) {
-    return QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
-}
-
 }  // namespace
 
-QString Frm_RemovalPreview::ShownPath(const std::string& path) {
-    const QString whole = ToQ(path);
-    bool plain = whole.toUtf8() == QByteArray(path.data(), static_cast<qsizetype>(path.size()));
-    for (const char c : path) plain = plain && !IsControl(static_cast<unsigned char>(c));
-    if (plain) return whole;
-    QString shown;
-    for (std::size_t at = 0; at < path.size();) {
-        const unsigned char byte = static_cast<unsigned char>(path[at]);
-        const std::size_t length = IsControl(byte) ? 0 : CharacterLength(path, at);
-        if (length == 0) {
-            shown += Escaped(byte);
-            ++at;
-        } else {
-            shown += QString::fromUtf8(path.data() + at, static_cast<qsizetype>(length));
-            at += length;
-        }
-    }
-    return shown;
-}
+QString Frm_RemovalPreview::ShownPath(const std::string& path) { return ToQ(ShownText(path)); }
 
 QString Frm_RemovalPreview::CountText(std::size_t files, std::size_t folders) {
     return U("ﾌｧｲﾙ %1 個とﾌｫﾙﾀﾞ %2 個を削除します。").arg(files).arg(folders);
