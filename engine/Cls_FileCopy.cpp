@@ -43,9 +43,11 @@ bool IsAllDigits(const std::string& text) {
 
 // A whole number written in a pattern such as "0000/00/00": zero-filled to
 // the pattern's digit count, the separator before the last two pairs of
-// digits. Any other text comes back unchanged.
-std::string FormatInPairs(const std::string& text, std::size_t digits, char separator) {
-    if (!IsAllDigits(text)) return text;
+// digits; blanks around the digits do not count. Any other text comes back
+// unchanged.
+std::string FormatInPairs(const std::string& typed, std::size_t digits, char separator) {
+    const std::string text = TrimBlanks(typed);
+    if (!IsAllDigits(text)) return typed;
     std::string number = text.substr(std::min(text.find_first_not_of('0'), text.size()));
     if (number.size() < digits) number.insert(0, digits - number.size(), '0');
     number.insert(number.size() - 2, 1, separator);
