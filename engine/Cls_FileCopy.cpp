@@ -139,11 +139,6 @@ void JoinInto(std::string& out, const std::string& folder, const std::string& na
     }
 }
 
-std::string JoinExact(const std::string& folder, const std::string& name) {
-    std::string out;
-    JoinInto(out, folder, name);
-    return out;
-}
 
 // The last piece of a path split at the separator (empty after a trailing one).
 std::string LastPiece(const std::string& path) {
@@ -305,29 +300,6 @@ void Cls_FileCopy::ClearReportTexts() {
     RemovedDirsText.clear();
 }
 
-// ---- paths ----
-
-std::string Cls_FileCopy::MapPath(const std::string& path, bool toSource) {
-    const std::string& fromRoot = toSource ? PathTo : PathFrom;
-    const std::string& toRoot = toSource ? PathFrom : PathTo;
-    // The cut is by length, so the path must really begin with the root and
-    // continue at a separator; anything else is not a counterpart.
-    const bool underRoot = path.compare(0, fromRoot.size(), fromRoot) == 0 &&
-                           (path.size() == fromRoot.size() || fromRoot.back() == PathSeparator ||
-                            path[fromRoot.size()] == PathSeparator);
-    if (fromRoot.empty() || !underRoot) {
-        FinishBeforeBox();
-        SetPendingError(RuntimeError(RuntimeError::InvalidArgument, "Path outside the copy root: " + path, JobSource));
-        ReportJobError();
-        return {};
-    }
-    std::string result = JoinExact(toRoot, path.substr(fromRoot.size()));
-    const std::string tripled(3, PathSeparator);
-    for (auto at = result.find(tripled); at != std::string::npos; at = result.find(tripled, at + 2)) {
-        result.erase(at, 1);
-    }
-    return result;
-}
 
 // ---- run ----
 
@@ -379,8 +351,8 @@ bool Cls_FileCopy::Refuse(const std::string& reason) {
 
 
 // Brings both roots into the one form every walked path is built from
-// (absolute, no "." or "..", no trailing "/"), so the length cut of MapPath
-// lands on the counterpart, and refuses the pairs that would copy a tree
+// (absolute, no "." or "..", no trailing "/"), so the paths the reports show
+// for both trees are built alike, and refuses the pairs that would copy a tree
 // onto itself or mirror a tree into its own parent.
 bool Cls_FileCopy::PrepareRoots() {
     RefusalReason.clear();

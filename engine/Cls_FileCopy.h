@@ -143,7 +143,6 @@ private:
 
     void SetDateBound(const std::string& date, const std::string& time, bool& flag, std::string& bound);
     void AddFilterItem(const std::string& text, KeyedCollection<std::string>& list, bool& flag);
-    std::string MapPath(const std::string& path, bool toSource);
     void ReportJobError();
     void ClearReportTexts();
 
