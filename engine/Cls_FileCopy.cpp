@@ -746,6 +746,14 @@ void Cls_FileCopy::SubmitChunk() {
 // and the run's fixed settings.
 void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
     try {
+        if (outcome.task == FileOutcome::Task::Remove) {
+            if (const int error = RemoveEntry(*outcome.into, outcome.line, outcome.name, outcome.isFolder)) {
+                Fail(outcome, error);
+                outcome.failure = static_cast<int>(FailureKind::Remove);
+            }
+            outcome.into.reset();
+            return;
+        }
         if (outcome.task == FileOutcome::Task::Decide && (!SelectAndDecide(outcome) || IsDryRun)) {
             outcome.from.reset();
             outcome.into.reset();
@@ -850,47 +858,62 @@ bool Cls_FileCopy::RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry
         if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
         const FolderEntry* counterpart = FindEntry(source, e.name);
         if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
-        RemoveOrphan(pair, e.name, false);
+        // A source folder of that name is walked next: its way must be clear by then.
+        RemoveOrphan(pair, e.name, false, counterpart != nullptr);
     }
     for (const FolderEntry& e : dest) {
         // A link to a folder is removed as a link; any entry of that name
         // in the source, of whatever kind, is a counterpart.
         if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
         if (FindEntry(source, e.name)) continue;
-        RemoveOrphan(pair, e.name, true);
+        RemoveOrphan(pair, e.name, true, false);
     }
     return !Stopped;
 }
 
-void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder) {
-    std::string path;
-    JoinInto(path, pair.dstPath, name);
+// Queues one removal: on a worker beside the copies into the same folder
+// (which write only names the source has), or here when the walk is about to
+// enter a source folder of the same name.
+void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder, bool inTheWay) {
+    FileOutcome removal;
+    JoinInto(removal.src, pair.dstPath, name);
     // Only what a preview showed goes; anything else stays as it is.
-    if (HasAllowList && AllowedRemovals.count(path) == 0) return;
+    if (HasAllowList && AllowedRemovals.count(removal.src) == 0) return;
     // The trash of a disk whose top the destination is holds no user's backup.
     if (IsUseTrash && isFolder && TrashCan::IsTopDirTrashName(name)) return;
+    removal.kind = FileOutcome::Kind::Removed;
+    removal.isFolder = isFolder;
     if (IsDryRun) {
         pair.removedNames.push_back(name);
-    } else if (const int error = RemoveEntry(pair, name, isFolder)) {
-        ReportFailure(FailureKind::Remove, path, error);
+        QueueFinished(std::move(removal));
         return;
     }
-    FileOutcome removed;
-    removed.kind = FileOutcome::Kind::Removed;
-    removed.src = path;
-    removed.isFolder = isFolder;
-    QueueFinished(std::move(removed));
+    // The question about a trash that cannot be used comes from this thread.
+    if (Trash && TrashAnswer == 0 && !Trash->IsAvailableFor(pair.dst->Fd(), pair.dstPath)) MayDeleteForGood();
+    removal.task = FileOutcome::Task::Remove;
+    removal.name = name;
+    removal.line = pair.dstPath;
+    removal.into = pair.dst;
+    if (inTheWay || !Pool) {
+        RunTask(removal);
+        QueueFinished(std::move(removal));
+        return;
+    }
+    Outcomes.push_back(std::move(removal));
+    StartTask(Outcomes.back());
 }
 
 // Into the trash when asked for and possible; for good otherwise, once the
-// user has agreed. ENOTSUP: kept, because the user said no.
-int Cls_FileCopy::RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder) {
+// user has agreed. ENOTSUP: kept, because the user said no (or was not
+// asked yet). May run on a worker thread.
+int Cls_FileCopy::RemoveEntry(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
+                              bool isFolder) const {
     if (Trash) {
-        const int moved = Trash->MoveToTrash(pair.dst->Fd(), pair.dstPath, name);
+        const int moved = Trash->MoveToTrash(folder.Fd(), folderPath, name);
         if (moved != TrashCan::Unavailable) return moved;
-        if (!MayDeleteForGood()) return ENOTSUP;
+        if (TrashAnswer.load() != 1) return ENOTSUP;
     }
-    return isFolder ? pair.dst->RemoveTree(name) : pair.dst->RemoveFile(name);
+    return isFolder ? folder.RemoveTree(name) : folder.RemoveFile(name);
 }
 
 // Asked once a run, before the first removal that no trash can take.
@@ -902,7 +925,7 @@ bool Cls_FileCopy::MayDeleteForGood() {
                                        "削除確認");
         TrashAnswer = agreed ? 1 : 2;
     }
-    return TrashAnswer == 1;
+    return TrashAnswer.load() == 1;
 }
 
 void Cls_FileCopy::AddPlanLine(const char* label, const std::string& path) {

@@ -123,8 +123,9 @@ private:
     // applied on the caller's thread afterwards, in this order.
     struct FileOutcome {
         enum class Kind { Copied, NotNewer, Failed, NotSelected, Removed };
-        // What a worker still does: nothing, the copy, or decide and copy.
-        enum class Task { None, Copy, Decide };
+        // What a worker still does: nothing, the copy, decide and copy, or
+        // remove the entry `name` of `into` (whose path `line` then holds).
+        enum class Task { None, Copy, Decide, Remove };
         Kind kind = Kind::Copied;
         Task task = Task::None;
         std::string src;   // the full source path (bytes)
@@ -176,8 +177,9 @@ private:
     bool RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
                        const std::vector<FolderEntry>& dest);
     void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
-    void RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder);
-    int RemoveEntry(FolderPair& pair, const std::string& name, bool isFolder);
+    void RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder, bool inTheWay);
+    int RemoveEntry(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
+                    bool isFolder) const;
     bool MayDeleteForGood();
     void AddPlanLine(const char* label, const std::string& path);
 
@@ -268,6 +270,6 @@ private:
     std::string PlanText;    // one line per decision
     std::vector<std::string> PlannedFileRemovals;
     std::vector<std::string> PlannedFolderRemovals;
-    int TrashAnswer = 0;     // 0 not asked; 1 delete for good; 2 keep
+    std::atomic<int> TrashAnswer{0};  // 0 not asked; 1 delete for good; 2 keep (read by the workers)
     std::unique_ptr<TrashCan> Trash;  // the run's trash, when removals go there
 };
