@@ -31,7 +31,7 @@ clean:
 run: build
 	./$(BUILD)/quorvel
 
-# Speed of the engine against rsync and cp; prints a table of medians and ratios.
+# Speed of the engine against its peers; prints a table of medians, times per file and ratios.
 bench: build
 	bash bench/run.sh $(BUILD)
 

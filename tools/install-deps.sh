@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libgl-dev
   fonts-ipafont-gothic
   xvfb xauth
-  rsync strace
+  rsync strace rclone
   clang libclang-rt-14-dev
 )
 
