@@ -63,6 +63,9 @@ done
 # scaled N: N times --scale, at least 1.
 scaled() { awk -v n="$1" -v s="$SCALE" 'BEGIN { v = int(n * s + 0.5); print (v < 1 ? 1 : v) }'; }
 
+# count N: N with thousands separators.
+count() { echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta'; }
+
 CORES=$(nproc)
 DRIVER=$BUILD/bench/quorvel-driver
 TREEGEN=$BUILD/bench/quorvel-treegen
@@ -150,6 +153,12 @@ peak_kib() { sort -n "$WORK/rss.$1" | tail -1; }
 add_row() {
     local scenario=$1 label=$2 tool=$3 peer_label=$4 peer=$5 target=$6
     local ours theirs peak
+    if [ ! -s "$WORK/times.$tool" ] || [ ! -s "$WORK/times.$peer" ]; then
+        ROWS+=("$(printf '| %-44s | %-26s | no completed run of it or of %s' "$scenario" "$label" "$peer_label")")
+        FAILED=1
+        note "${ROWS[-1]}"
+        return 0
+    fi
     ours=$(median_us "$tool")
     theirs=$(median_us "$peer")
     peak=$(peak_kib "$tool")
@@ -238,7 +247,7 @@ expect_copied_count() {
 # --- the 20,000-file tree ----------------------------------------------------
 
 base_tree() {
-    make_tree base "$BASE_FILES files of 1-64 KiB in 400 folders + 4 x 32 MiB" \
+    make_tree base "$(count "$BASE_FILES") files of 1-64 KiB in 400 folders + 4 x 32 MiB" \
         --files "$BASE_FILES" --folders 400 --big 4 --big-mib 32 --seed 1
     use_tree base
 }
@@ -406,9 +415,6 @@ scenario_syscalls() { count_syscalls; }
 floor_run() { self_timed "$WORK/floor.us" "$FLOOR" --threads "$CORES" --time-file "$WORK/floor.us" "$SRC" "$DST"; }
 FLOOR_LABEL="the floor ($CORES threads)"
 XARGS_LABEL="xargs -P$CORES cp -a"
-
-# count N: N with thousands separators.
-count() { echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta'; }
 
 # folders_for FILES: 25 files a folder.
 folders_for() { echo $(($1 / 25 > 0 ? $1 / 25 : 1)); }
