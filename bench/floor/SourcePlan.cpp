@@ -7,6 +7,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Pre-order; the folder is reached by its index because reading the children
+// grows the vector.
 void ReadFolder(const fs::path& root, const fs::path& relative, std::vector<SourcePlan::Folder>& folders) {
     const std::size_t at = folders.size();
     folders.push_back({relative.empty() ? std::string() : relative.string(), {}, {}});
@@ -19,7 +21,6 @@ void ReadFolder(const fs::path& root, const fs::path& relative, std::vector<Sour
         if (entry.is_directory()) {
             children.push_back(relative / name);
         } else if (entry.is_regular_file()) {
-            // Not a reference into folders: it may grow below.
             folders[at].Names.push_back(name.string());
             folders[at].Sizes.push_back(entry.file_size());
         }
