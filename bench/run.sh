@@ -4,11 +4,13 @@
 # memory.
 #
 # usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large]
+#                            [--only NAME,...]
 #
 #   --files N   files of the 20,000-file tree (default 20000)
 #   --runs N    counted runs per tool after one warm-up (default 5)
 #   --scale F   multiplies every tree's file count (0.1 for a quick look)
 #   --large     adds the tree of 1,000,000 empty files
+#   --only      runs only the named scenarios, e.g. --only many_full_copy,million
 #
 # Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
 # cp -a over the tree's top-level entries, and the floor: the same folders and
@@ -29,11 +31,12 @@ set -euo pipefail
 
 usage() {
     cat >&2 <<'EOF'
-usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large]
+usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large] [--only NAME,...]
   --files N   files of the 20,000-file tree (default 20000)
   --runs N    counted runs per tool after one warm-up (default 5)
   --scale F   multiplies every tree's file count (0.1 for a quick look)
   --large     adds the tree of 1,000,000 empty files
+  --only      runs only the named scenarios (see SCENARIOS in this script)
 EOF
     exit 2
 }
@@ -46,12 +49,14 @@ FILES=20000
 RUNS=5
 SCALE=1
 LARGE=0
+ONLY=
 while [ $# -gt 0 ]; do
     case $1 in
         --files) [ $# -ge 2 ] || usage; FILES=$2; shift 2 ;;
         --runs) [ $# -ge 2 ] || usage; RUNS=$2; shift 2 ;;
         --scale) [ $# -ge 2 ] || usage; SCALE=$2; shift 2 ;;
         --large) LARGE=1; shift ;;
+        --only) [ $# -ge 2 ] || usage; ONLY=$2; shift 2 ;;
         *) usage ;;
     esac
 done
@@ -389,9 +394,10 @@ scenario_main_window() {
 # Counted once, not timed: every call of the driver and its workers during a
 # full copy into an empty destination, per copied file.
 
-SYSCALLS_LINE="system calls per copied file: not counted (strace missing)"
+SYSCALLS_LINE=
 
 count_syscalls() {
+    SYSCALLS_LINE="system calls per copied file: not counted (strace missing)"
     command -v strace >/dev/null || return 0
     base_tree
     empty_destination
@@ -558,9 +564,9 @@ scenario_million() {
     add_row "$label" "driver" full_driver "rclone copy, 16 transfers" full_rclone -
     add_row "$label" "driver" full_driver "$XARGS_LABEL" full_xargs -
     add_row "$label" "driver" full_driver "$FLOOR_LABEL" floor_run -
-    EXTRA_LINES+=("$(awk -v k="$(peak_kib full_driver)" -v l="$list_bytes" -v f="$FILE_COUNT" 'BEGIN {
+    EXTRA_LINES+=("$(awk -v k="$(peak_kib full_driver)" -v l="$list_bytes" -v f="$(count "$FILE_COUNT")" 'BEGIN {
         limit = l / 1048576 + 32
-        printf "driver peak memory at %d files: %.1f MiB, limit %.1f MiB (file list %.1f MiB + 32): %s",
+        printf "driver peak memory at %s files: %.1f MiB, limit %.1f MiB (file list %.1f MiB + 32): %s",
             f, k / 1024, limit, l / 1048576, (k / 1024 <= limit ? "ok" : "OVER") }')")
     note "${EXTRA_LINES[-1]}"
     remove_folder "$DST"
@@ -585,8 +591,8 @@ print_table() {
     done
     echo "$line|"
     printf '%s\n' "${ROWS[@]}"
-    echo "$SYSCALLS_LINE"
-    awk -v k="$DRIVER_PEAK_KIB" -v limit="$RSS_LIMIT_KIB" 'BEGIN {
+    [ -z "$SYSCALLS_LINE" ] || echo "$SYSCALLS_LINE"
+    [ "$DRIVER_PEAK_KIB" = 0 ] || awk -v k="$DRIVER_PEAK_KIB" -v limit="$RSS_LIMIT_KIB" 'BEGIN {
         printf "driver peak memory (RSS): %.1f MiB, limit %.0f MiB: %s\n", k / 1024, limit / 1024, (k < limit ? "ok" : "OVER") }'
     [ ${#EXTRA_LINES[@]} -eq 0 ] || printf '%s\n' "${EXTRA_LINES[@]}"
     echo "trees:"
@@ -596,6 +602,12 @@ print_table() {
 main() {
     BASE_FILES=$(scaled "$FILES")
     local scenario
+    if [ -n "$ONLY" ]; then
+        IFS=, read -r -a SCENARIOS <<<"$ONLY"
+    fi
+    for scenario in "${SCENARIOS[@]}"; do
+        declare -F "scenario_$scenario" >/dev/null || { echo "run.sh: no scenario $scenario" >&2; return 2; }
+    done
     for scenario in "${SCENARIOS[@]}"; do
         "scenario_$scenario"
     done
