@@ -9,7 +9,7 @@
 #   --files N   files of the 20,000-file tree (default 20000)
 #   --runs N    counted runs per tool after one warm-up (default 5)
 #   --scale F   multiplies every tree's file count (0.1 for a quick look)
-#   --large     adds the tree of 1,000,000 empty files
+#   --large     adds the tree of 1,000,000 empty files (long: every peer, six rounds)
 #   --only      runs only the named scenarios, e.g. --only many_full_copy,million
 #
 # Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
@@ -35,7 +35,7 @@ usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large] [--o
   --files N   files of the 20,000-file tree (default 20000)
   --runs N    counted runs per tool after one warm-up (default 5)
   --scale F   multiplies every tree's file count (0.1 for a quick look)
-  --large     adds the tree of 1,000,000 empty files
+  --large     adds the tree of 1,000,000 empty files (long: every peer, six rounds)
   --only      runs only the named scenarios (see SCENARIOS in this script)
 EOF
     exit 2
@@ -159,7 +159,7 @@ add_row() {
     local scenario=$1 label=$2 tool=$3 peer_label=$4 peer=$5 target=$6
     local ours theirs peak
     if [ ! -s "$WORK/times.$tool" ] || [ ! -s "$WORK/times.$peer" ]; then
-        ROWS+=("$(printf '| %-44s | %-26s | no completed run of it or of %s' "$scenario" "$label" "$peer_label")")
+        ROWS+=("$(printf '| %-46s | %-26s | no completed run of it or of %s' "$scenario" "$label" "$peer_label")")
         FAILED=1
         note "${ROWS[-1]}"
         return 0
@@ -174,7 +174,7 @@ add_row() {
         -v b="$theirs" -v fb="${TOOL_FILES[$peer]}" -v t="$target" -v m="$peak" 'BEGIN {
             ua = a / fa; ub = b / fb; r = ua / ub
             verdict = (t == "-") ? "-" : sprintf("<= %-4s %-4s", t, (r <= t ? "ok" : "OVER"))
-            printf "| %-44s | %-26s | %8.3f s | %8.2f | %-28s | %8.3f s | %8.2f | %6.3f | %-12s | %6.1f MiB |",
+            printf "| %-46s | %-26s | %8.3f s | %8.2f | %-28s | %8.3f s | %8.2f | %6.3f | %-12s | %6.1f MiB |",
                 s, l, a / 1e6, ua, pl, b / 1e6, ub, r, verdict, m / 1024 }')")
     note "${ROWS[-1]}"
 }
@@ -583,10 +583,10 @@ print_table() {
     echo
     echo "Quorvel copy benchmark on $CORES cores: median of $RUNS runs after one warm-up; µs per file of the tree"
     # "µ" is two bytes, which printf counts as two columns.
-    printf '| %-44s | %-26s | %10s | %9s | %-28s | %10s | %9s | %6s | %-12s | %10s |\n' \
+    printf '| %-46s | %-26s | %10s | %9s | %-28s | %10s | %9s | %6s | %-12s | %10s |\n' \
         "scenario" "tool" "median" "µs/file" "compared with" "median" "µs/file" "ratio" "target" "tool RSS"
     local width line=
-    for width in 46 28 12 10 30 12 10 8 14 12; do
+    for width in 48 28 12 10 30 12 10 8 14 12; do
         line+="|$(printf -- '-%.0s' $(seq "$width"))"
     done
     echo "$line|"
