@@ -45,7 +45,7 @@ run: deps
 package: build
 	cd $(BUILD) && cpack -G DEB
 
-# Speed of the engine against rsync and cp; prints a table of medians and ratios.
+# Speed of the engine against its peers; prints a table of medians, times per file and ratios.
 bench: build
 	bash bench/run.sh $(BUILD)
 

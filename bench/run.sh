@@ -1,48 +1,89 @@
 #!/usr/bin/env bash
-# Times the copy driver against rsync and cp -a on a generated tree and prints
-# a table of medians and ratios and the driver's peak memory.
+# Times the copy driver against its peers on generated trees and prints a
+# table of medians, microseconds per file and ratios, and the driver's peak
+# memory.
 #
-# usage: bash bench/run.sh BUILD [--files N] [--runs N]
+# usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large]
+#                            [--only NAME,...]
+#
+#   --files N   files of the 20,000-file tree (default 20000)
+#   --runs N    counted runs per tool after one warm-up (default 5)
+#   --scale F   multiplies every tree's file count (0.1 for a quick look)
+#   --large     adds the tree of 1,000,000 empty files (long: every peer, six rounds)
+#   --only      runs only the named scenarios, e.g. --only many_full_copy,million
+#
+# Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
+# cp -a over the tree's top-level entries, and the floor: the same folders and
+# files made from <cores> threads that each take whole folders. The targets
+# against xargs and rclone are ratios against parallel peers, so on a machine
+# with few cores they shrink with the machine by themselves; the table's first
+# line names the number of cores.
 #
 # Every scenario is one function scenario_NAME listed in SCENARIOS. A scenario
-# sets up its own state, calls `measure PREPARE TOOL...` (each TOOL a function
-# that runs one command through `timed`; PREPARE runs untimed before every
-# single run so each starts from the same state), then `add_row` for the
-# table. Scenarios must leave $SRC as they found it. Rows whose label begins
-# with "driver" count towards the peak-memory line of the driver.
+# picks its tree with `use_tree`, sets up its own state, calls `measure PREPARE
+# TOOL...` (each TOOL a function that runs one command through `timed`;
+# PREPARE runs untimed before every single run so each starts from the same
+# state), then `add_row` for the table. Scenarios must leave their tree as they
+# found it. Rows whose label begins with "driver" count towards the
+# peak-memory line of the driver, except on the tree of --large, which gets a
+# line of its own.
 set -euo pipefail
 
 usage() {
-    echo "usage: bash bench/run.sh BUILD [--files N] [--runs N]" >&2
+    cat >&2 <<'EOF'
+usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large] [--only NAME,...]
+  --files N   files of the 20,000-file tree (default 20000)
+  --runs N    counted runs per tool after one warm-up (default 5)
+  --scale F   multiplies every tree's file count (0.1 for a quick look)
+  --large     adds the tree of 1,000,000 empty files (long: every peer, six rounds)
+  --only      runs only the named scenarios (see SCENARIOS in this script)
+EOF
     exit 2
 }
 
-[ $# -ge 1 ] || usage
+[ $# -ge 1 ] && [ "$1" != --help ] || usage
 [ -d "$1" ] || { echo "run.sh: build folder $1 not found" >&2; exit 2; }
 BUILD=$(cd "$1" && pwd)
 shift
 FILES=20000
 RUNS=5
+SCALE=1
+LARGE=0
+ONLY=
 while [ $# -gt 0 ]; do
     case $1 in
         --files) [ $# -ge 2 ] || usage; FILES=$2; shift 2 ;;
         --runs) [ $# -ge 2 ] || usage; RUNS=$2; shift 2 ;;
+        --scale) [ $# -ge 2 ] || usage; SCALE=$2; shift 2 ;;
+        --large) LARGE=1; shift ;;
+        --only) [ $# -ge 2 ] || usage; ONLY=$2; shift 2 ;;
         *) usage ;;
     esac
 done
 [[ $FILES =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --files needs a positive number" >&2; exit 2; }
 [[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs needs a positive number" >&2; exit 2; }
+[[ $SCALE =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] && awk -v s="$SCALE" 'BEGIN { exit !(s > 0) }' ||
+    { echo "run.sh: --scale needs a positive number" >&2; exit 2; }
 
+# scaled N: N times --scale, at least 1.
+scaled() { awk -v n="$1" -v s="$SCALE" 'BEGIN { v = int(n * s + 0.5); print (v < 1 ? 1 : v) }'; }
+
+# count N: N with thousands separators.
+count() { echo "$1" | sed -e ':a' -e 's/\([0-9]\)\([0-9]\{3\}\)\($\|,\)/\1,\2\3/' -e 'ta'; }
+
+CORES=$(nproc)
 DRIVER=$BUILD/bench/quorvel-driver
 TREEGEN=$BUILD/bench/quorvel-treegen
 PEAKRSS=$BUILD/bench/quorvel-peakrss
-for tool in "$DRIVER" "$TREEGEN" "$PEAKRSS"; do
+FLOOR=$BUILD/bench/quorvel-floor
+for tool in "$DRIVER" "$TREEGEN" "$PEAKRSS" "$FLOOR"; do
     [ -x "$tool" ] || { echo "run.sh: $tool missing; build first (make build)" >&2; exit 1; }
 done
-command -v rsync >/dev/null || { echo "run.sh: rsync missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+for peer in rsync rclone; do
+    command -v $peer >/dev/null || { echo "run.sh: $peer missing (tools/install-deps.sh installs it)" >&2; exit 1; }
+done
 
 RSS_LIMIT_KIB=$((64 * 1024))
-SCENARIOS=(full_copy rerun_date_check synchronize)
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench.XXXXXX")
 cleanup() {
@@ -53,10 +94,19 @@ trap cleanup EXIT
 SRC=$WORK/src
 DST=$WORK/dst
 ROWS=()
+TREES=()
+EXTRA_LINES=()
 FAILED=0
 DRIVER_PEAK_KIB=0
 COUNTING=0
 CURRENT_TOOL=none
+FILE_COUNT=0    # files in the tree the current scenario copies
+TOP_LIST=       # the tree's top-level entries, NUL-separated, for xargs
+LARGE_TREE=0    # 1 while the scenario of --large runs
+declare -A TOOL_FILES=()
+# rclone wants a configuration file even for local paths.
+export RCLONE_CONFIG=$WORK/rclone.conf
+: >"$RCLONE_CONFIG"
 
 note() { echo "== $*" >&2; }
 
@@ -87,6 +137,7 @@ measure() {
     shift
     for tool in "$@"; do
         rm -f "$WORK/times.$tool" "$WORK/rss.$tool"
+        TOOL_FILES[$tool]=$FILE_COUNT
     done
     for ((round = 0; round <= RUNS; round++)); do
         COUNTING=$((round > 0 ? 1 : 0))
@@ -102,25 +153,79 @@ median_us() { sort -n "$WORK/times.$1" | awk '{ v[NR] = $1 } END { print (NR % 2
 peak_kib() { sort -n "$WORK/rss.$1" | tail -1; }
 
 # add_row SCENARIO LABEL TOOL PEER_LABEL PEER_TOOL TARGET
+# The ratio is of the times per file, which for two tools on one tree is the
+# ratio of their medians. TARGET "-" prints the ratio without a verdict.
 add_row() {
     local scenario=$1 label=$2 tool=$3 peer_label=$4 peer=$5 target=$6
     local ours theirs peak
+    if [ ! -s "$WORK/times.$tool" ] || [ ! -s "$WORK/times.$peer" ]; then
+        ROWS+=("$(printf '| %-46s | %-26s | no completed run of it or of %s' "$scenario" "$label" "$peer_label")")
+        FAILED=1
+        note "${ROWS[-1]}"
+        return 0
+    fi
     ours=$(median_us "$tool")
     theirs=$(median_us "$peer")
     peak=$(peak_kib "$tool")
-    if [[ $label == driver* ]] && [ "$peak" -gt "$DRIVER_PEAK_KIB" ]; then
+    if [[ $label == driver* ]] && [ "$LARGE_TREE" = 0 ] && [ "$peak" -gt "$DRIVER_PEAK_KIB" ]; then
         DRIVER_PEAK_KIB=$peak
     fi
-    ROWS+=("$(awk -v s="$scenario" -v l="$label" -v a="$ours" -v pl="$peer_label" -v b="$theirs" \
-        -v t="$target" -v m="$peak" 'BEGIN {
-            r = a / b
-            printf "| %-40s | %-26s | %8.3f s | %-22s | %8.3f s | %6.3f | <= %-4s %-4s | %6.1f MiB |",
-                s, l, a / 1e6, pl, b / 1e6, r, t, (r <= t ? "ok" : "OVER"), m / 1024 }')")
+    ROWS+=("$(awk -v s="$scenario" -v l="$label" -v a="$ours" -v fa="${TOOL_FILES[$tool]}" -v pl="$peer_label" \
+        -v b="$theirs" -v fb="${TOOL_FILES[$peer]}" -v t="$target" -v m="$peak" 'BEGIN {
+            ua = a / fa; ub = b / fb; r = ua / ub
+            verdict = (t == "-") ? "-" : sprintf("<= %-4s %-4s", t, (r <= t ? "ok" : "OVER"))
+            printf "| %-46s | %-26s | %8.3f s | %8.2f | %-28s | %8.3f s | %8.2f | %6.3f | %-12s | %6.1f MiB |",
+                s, l, a / 1e6, ua, pl, b / 1e6, ub, r, verdict, m / 1024 }')")
     note "${ROWS[-1]}"
 }
 
+# tree_folder NAME: where the tree NAME lies.
+tree_folder() { echo "$WORK/tree.$1"; }
+
+# make_tree NAME DESCRIPTION TREEGEN_ARGS...: generates the tree once.
+make_tree() {
+    local name=$1 description=$2 root
+    shift 2
+    root=$(tree_folder "$name")
+    [ -d "$root" ] && return 0
+    note "generating $description under $root"
+    "$TREEGEN" make "$root" "$@"
+    TREES+=("$description")
+    sync
+}
+
+# use_tree NAME: the scenario's source from here on.
+use_tree() {
+    SRC=$(tree_folder "$1")
+    FILE_COUNT=$(find "$SRC" -type f | wc -l)
+    TOP_LIST=$WORK/top.$1
+    find "$SRC" -mindepth 1 -maxdepth 1 -print0 >"$TOP_LIST"
+}
+
+drop_tree() { remove_folder "$(tree_folder "$1")"; }
+
+# remove_folder DIR: rm -rf, in parallel over DIR's top-level entries.
+remove_folder() {
+    [ -e "$1" ] || return 0
+    local entries batch
+    find "$1" -mindepth 1 -maxdepth 1 -print0 >"$WORK/remove.list"
+    entries=$(tr -cd '\0' <"$WORK/remove.list" | wc -c)
+    batch=$((entries / (CORES * 4) + 1))
+    xargs -0 -r -a "$WORK/remove.list" -P "$CORES" -n "$batch" rm -rf
+    rm -rf "$1"
+}
+
+# parallel_copy FROM TO: cp -a FROM TO, in parallel over FROM's top-level
+# entries; TO must not exist.
+parallel_copy() {
+    mkdir "$2"
+    find "$1" -mindepth 1 -maxdepth 1 -print0 >"$WORK/copy.list"
+    xargs -0 -r -a "$WORK/copy.list" -P "$CORES" -n 1 cp -a -t "$2"
+    touch -r "$1" "$2"
+}
+
 empty_destination() {
-    rm -rf "$DST"
+    remove_folder "$DST"
     mkdir "$DST"
     sync
 }
@@ -144,13 +249,22 @@ expect_copied_count() {
     fi
 }
 
-# --- scenarios -------------------------------------------------------------
+# --- the 20,000-file tree ----------------------------------------------------
+
+base_tree() {
+    make_tree base "$(count "$BASE_FILES") files of 1-64 KiB in 400 folders + 4 x 32 MiB" \
+        --files "$BASE_FILES" --folders 400 --big 4 --big-mib 32 --seed 1
+    use_tree base
+}
 
 full_driver() { timed "$DRIVER" "$SRC" "$DST"; }
 full_rsync() { timed rsync -a "$SRC/" "$DST/"; }
 full_cp() { timed cp -a "$SRC/." "$DST/"; }
+full_rclone() { timed rclone copy --transfers 16 --checkers 16 "$SRC" "$DST"; }
+full_xargs() { timed xargs -0 -r -a "$TOP_LIST" -P "$CORES" -n 1 cp -a -t "$DST"; }
 
 scenario_full_copy() {
+    base_tree
     note "full copy into an empty destination"
     empty_destination
     COUNTING=0 full_driver
@@ -158,49 +272,86 @@ scenario_full_copy() {
     measure empty_destination full_driver full_rsync full_cp
     add_row "full copy into an empty destination" "driver" full_driver "rsync -a" full_rsync 0.6
     add_row "full copy into an empty destination" "driver" full_driver "cp -a" full_cp 1.25
-    rm -rf "$DST"
+    remove_folder "$DST"
 }
 
 rerun_driver() { timed "$DRIVER" --date-check "$SRC" "$DST"; }
 rerun_rsync() { timed rsync -a "$SRC/" "$DST/"; }
+rerun_cp() { timed cp -au "$SRC/." "$DST/"; }
+rerun_rclone() { full_rclone; }
+rerun_xargs() { timed xargs -0 -r -a "$TOP_LIST" -P "$CORES" -n 1 cp -au -t "$DST"; }
 
-scenario_rerun_date_check() {
-    note "unchanged re-run with the date check"
-    rm -rf "$DST"
-    cp -a "$SRC" "$DST"
+# A destination equal to the source, checked by an unchanged re-run.
+mirrored_destination() {
+    remove_folder "$DST"
+    parallel_copy "$SRC" "$DST"
     sync
     COUNTING=0 rerun_driver
     expect_copied_count 0 "unchanged re-run"
+}
+
+scenario_rerun_date_check() {
+    base_tree
+    note "unchanged re-run with the date check"
+    mirrored_destination
     measure nothing_to_prepare rerun_driver rerun_rsync
     add_row "unchanged re-run, date check on" "driver --date-check" rerun_driver "rsync -a (re-run)" rerun_rsync 0.8
-    rm -rf "$DST"
+    remove_folder "$DST"
 }
 
 sync_driver() { timed "$DRIVER" --sync --no-trash "$SYNC_SRC" "$DST"; }
 sync_driver_dated() { timed "$DRIVER" --sync --date-check --no-trash "$SYNC_SRC" "$DST"; }
 sync_rsync() { timed rsync -a --delete "$SYNC_SRC/" "$DST/"; }
+sync_rclone() { timed rclone sync --transfers 16 --checkers 16 "$SYNC_SRC" "$DST"; }
 
 stale_destination() {
-    rm -rf "$DST"
-    cp -a "$WORK/stale" "$DST"
+    remove_folder "$DST"
+    parallel_copy "$WORK/stale" "$DST"
     sync
 }
 
-scenario_synchronize() {
-    note "synchronize after changing 5 % of the source and adding 5 % destination-only files"
+# A source with 5 % of its files changed in $SYNC_SRC and a stale copy with
+# 5 % destination-only files in $WORK/stale; the driver's first run checked.
+prepare_synchronize() {
     SYNC_SRC=$WORK/sync-src
-    cp -a "$SRC" "$SYNC_SRC"
-    cp -a "$SRC" "$WORK/stale"
+    parallel_copy "$SRC" "$SYNC_SRC"
+    parallel_copy "$SRC" "$WORK/stale"
     note "changed $("$TREEGEN" change "$SYNC_SRC" --percent 5 --seed 2) source files," \
         "added $("$TREEGEN" orphans "$WORK/stale" --percent 5 --seed 3) destination-only files"
     stale_destination
     COUNTING=0 sync_driver
     verify_mirror "$SYNC_SRC" "$DST" "synchronize"
+}
+
+finish_synchronize() {
+    remove_folder "$DST"
+    remove_folder "$SYNC_SRC"
+    remove_folder "$WORK/stale"
+}
+
+scenario_synchronize() {
+    base_tree
+    note "synchronize after changing 5 % of the source and adding 5 % destination-only files"
+    prepare_synchronize
     measure stale_destination sync_driver sync_driver_dated sync_rsync
     add_row "synchronize (5 % changed, 5 % orphans)" "driver --sync" sync_driver "rsync -a --delete" sync_rsync 0.6
     add_row "synchronize (5 % changed, 5 % orphans)" "driver --sync --date-check" sync_driver_dated \
         "rsync -a --delete" sync_rsync 0.6
-    rm -rf "$DST" "$SYNC_SRC" "$WORK/stale"
+    finish_synchronize
+}
+
+# Tools that time themselves write their microseconds to a file; that figure
+# replaces the process's wall time, which includes their start-up.
+self_timed() {
+    local time_file=$1 times=$WORK/times.$CURRENT_TOOL before=0
+    shift
+    [ -f "$times" ] && before=$(wc -l <"$times")
+    rm -f "$time_file"
+    timed "$@"
+    if [ -f "$times" ] && [ "$(wc -l <"$times")" -gt "$before" ] && [ -s "$time_file" ]; then
+        sed -i '$d' "$times"
+        cat "$time_file" >>"$times"
+    fi
 }
 
 # --- through the main window -------------------------------------------------
@@ -211,17 +362,7 @@ scenario_synchronize() {
 
 WINDOW_DRIVER=$BUILD/bench/quorvel-window-driver
 
-window_timed() {
-    local times=$WORK/times.$CURRENT_TOOL before=0
-    [ -f "$times" ] && before=$(wc -l <"$times")
-    rm -f "$WORK/window.us"
-    timed "$WINDOW_DRIVER" --time-file "$WORK/window.us" "$@"
-    # Replace the process's wall time by the run's own time.
-    if [ -f "$times" ] && [ "$(wc -l <"$times")" -gt "$before" ] && [ -s "$WORK/window.us" ]; then
-        sed -i '$d' "$times"
-        cat "$WORK/window.us" >>"$times"
-    fi
-}
+window_timed() { self_timed "$WORK/window.us" "$WINDOW_DRIVER" --time-file "$WORK/window.us" "$@"; }
 
 window_full() { window_timed "$SRC" "$DST"; }
 window_rerun() { window_timed --date-check "$SRC" "$DST"; }
@@ -231,69 +372,242 @@ scenario_main_window() {
         note "main window: $WINDOW_DRIVER missing (built with the user interface only); skipped"
         return 0
     fi
+    base_tree
     note "full copy and unchanged re-run through the main window"
     empty_destination
     COUNTING=0 window_full
     verify_mirror "$SRC" "$DST" "main window full copy"
     measure empty_destination full_driver window_full
     add_row "full copy, through the main window" "window" window_full "driver" full_driver 1.15
-    rm -rf "$DST"
-    cp -a "$SRC" "$DST"
+    remove_folder "$DST"
+    parallel_copy "$SRC" "$DST"
     sync
     COUNTING=0 window_rerun
     expect_copied_count 0 "main window re-run"
     measure nothing_to_prepare rerun_driver window_rerun
     add_row "unchanged re-run, through the main window" "window --date-check" window_rerun "driver --date-check" \
         rerun_driver 1.15
-    rm -rf "$DST"
+    remove_folder "$DST"
 }
-SCENARIOS+=(main_window)
 
 # --- system calls -----------------------------------------------------------
 # Counted once, not timed: every call of the driver and its workers during a
 # full copy into an empty destination, per copied file.
 
-SYSCALLS_LINE="system calls per copied file: not counted (strace missing)"
+SYSCALLS_LINE=
 
 count_syscalls() {
+    SYSCALLS_LINE="system calls per copied file: not counted (strace missing)"
     command -v strace >/dev/null || return 0
+    base_tree
     empty_destination
     if ! strace -c -f -o "$WORK/strace.out" "$DRIVER" "$SRC" "$DST" >/dev/null 2>&1; then
         SYSCALLS_LINE="system calls per copied file: not counted (the traced run failed)"
         return 0
     fi
     local files calls
-    files=$(find "$SRC" -type f | wc -l)
+    files=$FILE_COUNT
     calls=$(awk '$NF == "total" { print $4 }' "$WORK/strace.out")
     SYSCALLS_LINE=$(awk -v c="$calls" -v f="$files" 'BEGIN { printf "system calls per copied file (full copy, strace -c -f): %.2f (%d calls, %d files)", c / f, c, f }')
     note "$SYSCALLS_LINE"
-    rm -rf "$DST"
+    remove_folder "$DST"
 }
-SCENARIOS+=(syscalls)
 scenario_syscalls() { count_syscalls; }
+
+# --- the larger trees --------------------------------------------------------
+# Each against all its peers. The floor takes whole folders per thread, so in
+# one folder it is a single thread: the machine's limit for one folder's lock.
+
+floor_run() { self_timed "$WORK/floor.us" "$FLOOR" --threads "$CORES" --time-file "$WORK/floor.us" "$SRC" "$DST"; }
+FLOOR_LABEL="the floor ($CORES threads)"
+XARGS_LABEL="xargs -P$CORES cp -a"
+
+# folders_for FILES: 25 files a folder.
+folders_for() { echo $(($1 / 25 > 0 ? $1 / 25 : 1)); }
+
+many_tree() {
+    local files
+    files=$(scaled 100000)
+    # A hundred leaf folders under each top-level folder.
+    make_tree many "$(count "$files") files of 1-16 KiB in $(folders_for "$files") folders" \
+        --files "$files" --folders "$(folders_for "$files")" --min-kib 1 --max-kib 16 --big 0 --seed 4
+    use_tree many
+}
+
+# measure_full_copy LABEL: the driver's full copy, checked, then against every peer.
+measure_full_copy() {
+    empty_destination
+    COUNTING=0 full_driver
+    verify_mirror "$SRC" "$DST" "$1"
+    measure empty_destination full_driver full_cp full_rsync full_rclone full_xargs floor_run
+}
+
+scenario_many_full_copy() {
+    many_tree
+    local label="full copy, $(count "$FILE_COUNT") files, many folders"
+    note "$label"
+    measure_full_copy "$label"
+    add_row "$label" "driver" full_driver "$XARGS_LABEL" full_xargs 1.0
+    add_row "$label" "driver" full_driver "cp -a" full_cp 0.2
+    add_row "$label" "driver" full_driver "rsync -a" full_rsync -
+    add_row "$label" "driver" full_driver "rclone copy, 16 transfers" full_rclone -
+    add_row "$label" "driver" full_driver "$FLOOR_LABEL" floor_run -
+    remove_folder "$DST"
+}
+
+scenario_many_rerun() {
+    many_tree
+    local label="unchanged re-run, $(count "$FILE_COUNT") files, many folders"
+    note "$label"
+    mirrored_destination
+    measure nothing_to_prepare rerun_driver rerun_cp rerun_rsync rerun_rclone rerun_xargs
+    add_row "$label" "driver --date-check" rerun_driver "xargs -P$CORES cp -au" rerun_xargs 1.0
+    add_row "$label" "driver --date-check" rerun_driver "cp -au" rerun_cp -
+    add_row "$label" "driver --date-check" rerun_driver "rsync -a" rerun_rsync -
+    add_row "$label" "driver --date-check" rerun_driver "rclone copy, 16 transfers" rerun_rclone -
+    remove_folder "$DST"
+}
+
+scenario_many_synchronize() {
+    many_tree
+    local label="sync, $(count "$FILE_COUNT") files (5 % chg, 5 % orphans)"
+    note "$label"
+    prepare_synchronize
+    measure stale_destination sync_driver_dated sync_rsync sync_rclone
+    add_row "$label" "driver --sync --date-check" sync_driver_dated "rclone sync, 16 transfers" sync_rclone 0.5
+    add_row "$label" "driver --sync --date-check" sync_driver_dated "rsync -a --delete" sync_rsync -
+    finish_synchronize
+    drop_tree many
+}
+
+scenario_one_folder() {
+    local files
+    files=$(scaled 50000)
+    make_tree flat "$(count "$files") files of 1-16 KiB in one folder" \
+        --files "$files" --layout flat --min-kib 1 --max-kib 16 --big 0 --seed 5
+    use_tree flat
+    local label="full copy, $(count "$FILE_COUNT") files, one folder"
+    note "$label"
+    empty_destination
+    COUNTING=0 full_driver
+    verify_mirror "$SRC" "$DST" "$label"
+    measure empty_destination full_driver full_cp full_rsync full_rclone floor_run
+    add_row "$label" "driver" full_driver "cp -a" full_cp 0.5
+    add_row "$label" "driver" full_driver "rsync -a" full_rsync -
+    add_row "$label" "driver" full_driver "rclone copy, 16 transfers" full_rclone -
+    add_row "$label" "driver" full_driver "the floor (1 thread)" floor_run -
+    remove_folder "$DST"
+    drop_tree flat
+}
+
+scenario_deep_tree() {
+    local files chains=16 depth=50
+    files=$(scaled 20000)
+    make_tree deep "$(count "$files") files of 1-16 KiB in $chains chains of $depth folders" \
+        --files "$files" --layout deep --depth $depth --folders $((chains * depth)) --min-kib 1 --max-kib 16 \
+        --big 0 --seed 6
+    use_tree deep
+    local label="full copy, $(count "$FILE_COUNT") files, $depth levels deep"
+    note "$label"
+    measure_full_copy "$label"
+    add_row "$label" "driver" full_driver "cp -a" full_cp -
+    add_row "$label" "driver" full_driver "rsync -a" full_rsync -
+    add_row "$label" "driver" full_driver "rclone copy, 16 transfers" full_rclone -
+    add_row "$label" "driver" full_driver "$XARGS_LABEL" full_xargs -
+    add_row "$label" "driver" full_driver "$FLOOR_LABEL" floor_run -
+    remove_folder "$DST"
+    drop_tree deep
+}
+
+# --- 1,000,000 empty files (--large) -------------------------------------------
+# Per-file time against the same shape at a tenth of the size, and the peak
+# memory against the file-list text the run keeps plus 32 MiB.
+
+empty_tree() { # NAME FILES
+    make_tree "$1" "$(count "$2") empty files in $(folders_for "$2") folders" \
+        --files "$2" --folders "$(folders_for "$2")" --min-kib 0 --max-kib 0 --big 0 --seed 7
+    use_tree "$1"
+}
+
+full_driver_tenth() { full_driver; }
+
+# The bytes of the file list the driver prints after its report.
+file_list_bytes() {
+    local with without
+    empty_destination
+    "$DRIVER" "$SRC" "$DST" | wc -c >"$WORK/without.bytes"
+    empty_destination
+    "$DRIVER" --file-list "$SRC" "$DST" | wc -c >"$WORK/with.bytes"
+    with=$(cat "$WORK/with.bytes")
+    without=$(cat "$WORK/without.bytes")
+    echo $((with - without))
+}
+
+scenario_million() {
+    [ "$LARGE" = 1 ] || return 0
+    local files tenth list_bytes
+    files=$(scaled 1000000)
+    tenth=$((files / 10))
+    LARGE_TREE=1
+    empty_tree empty-tenth "$tenth"
+    note "full copy, $(count "$FILE_COUNT") empty files (for the per-file time)"
+    measure empty_destination full_driver_tenth
+    drop_tree empty-tenth
+    empty_tree million "$files"
+    local label="full copy, $(count "$FILE_COUNT") empty files"
+    note "$label"
+    list_bytes=$(file_list_bytes)
+    measure_full_copy "$label"
+    add_row "$label" "driver" full_driver "driver, $(count "$tenth") empty files" full_driver_tenth 1.2
+    add_row "$label" "driver" full_driver "cp -a" full_cp -
+    add_row "$label" "driver" full_driver "rsync -a" full_rsync -
+    add_row "$label" "driver" full_driver "rclone copy, 16 transfers" full_rclone -
+    add_row "$label" "driver" full_driver "$XARGS_LABEL" full_xargs -
+    add_row "$label" "driver" full_driver "$FLOOR_LABEL" floor_run -
+    EXTRA_LINES+=("$(awk -v k="$(peak_kib full_driver)" -v l="$list_bytes" -v f="$(count "$FILE_COUNT")" 'BEGIN {
+        limit = l / 1048576 + 32
+        printf "driver peak memory at %s files: %.1f MiB, limit %.1f MiB (file list %.1f MiB + 32): %s",
+            f, k / 1024, limit, l / 1048576, (k / 1024 <= limit ? "ok" : "OVER") }')")
+    note "${EXTRA_LINES[-1]}"
+    remove_folder "$DST"
+    drop_tree million
+    LARGE_TREE=0
+}
+
+SCENARIOS=(full_copy rerun_date_check synchronize main_window syscalls many_full_copy many_rerun many_synchronize
+    one_folder deep_tree million)
 
 # --- main ------------------------------------------------------------------
 
 print_table() {
     echo
-    echo "Quorvel copy benchmark: $FILES files of 1-64 KiB in 400 folders + 4 x 32 MiB; median of $RUNS runs after one warm-up"
-    printf '| %-40s | %-26s | %10s | %-22s | %10s | %6s | %-12s | %10s |\n' \
-        "scenario" "tool" "median" "compared with" "median" "ratio" "target" "tool RSS"
-    printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..42})" "$(printf -- '-%.0s' {1..28})" \
-        "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..24})" "$(printf -- '-%.0s' {1..12})" \
-        "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..14})" "$(printf -- '-%.0s' {1..12})"
+    echo "Quorvel copy benchmark on $CORES cores: median of $RUNS runs after one warm-up; µs per file of the tree"
+    # "µ" is two bytes, which printf counts as two columns.
+    printf '| %-46s | %-26s | %10s | %9s | %-28s | %10s | %9s | %6s | %-12s | %10s |\n' \
+        "scenario" "tool" "median" "µs/file" "compared with" "median" "µs/file" "ratio" "target" "tool RSS"
+    local width line=
+    for width in 48 28 12 10 30 12 10 8 14 12; do
+        line+="|$(printf -- '-%.0s' $(seq "$width"))"
+    done
+    echo "$line|"
     printf '%s\n' "${ROWS[@]}"
-    echo "$SYSCALLS_LINE"
-    awk -v k="$DRIVER_PEAK_KIB" -v limit="$RSS_LIMIT_KIB" 'BEGIN {
+    [ -z "$SYSCALLS_LINE" ] || echo "$SYSCALLS_LINE"
+    [ "$DRIVER_PEAK_KIB" = 0 ] || awk -v k="$DRIVER_PEAK_KIB" -v limit="$RSS_LIMIT_KIB" 'BEGIN {
         printf "driver peak memory (RSS): %.1f MiB, limit %.0f MiB: %s\n", k / 1024, limit / 1024, (k < limit ? "ok" : "OVER") }'
+    [ ${#EXTRA_LINES[@]} -eq 0 ] || printf '%s\n' "${EXTRA_LINES[@]}"
+    echo "trees:"
+    printf '  %s\n' "${TREES[@]}"
 }
 
 main() {
-    note "generating $FILES files in 400 folders plus 4 files of 32 MiB under $WORK"
-    mkdir "$SRC"
-    "$TREEGEN" make "$SRC" --files "$FILES" --folders 400 --big 4 --big-mib 32 --seed 1
-    sync
+    BASE_FILES=$(scaled "$FILES")
     local scenario
+    if [ -n "$ONLY" ]; then
+        IFS=, read -r -a SCENARIOS <<<"$ONLY"
+    fi
+    for scenario in "${SCENARIOS[@]}"; do
+        declare -F "scenario_$scenario" >/dev/null || { echo "run.sh: no scenario $scenario" >&2; return 2; }
+    done
     for scenario in "${SCENARIOS[@]}"; do
         "scenario_$scenario"
     done

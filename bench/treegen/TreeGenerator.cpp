@@ -37,6 +37,28 @@ std::string TreeGenerator::LeafFolder(int index) {
            std::to_string(index % 10);
 }
 
+std::string TreeGenerator::ChainFolder(int index, int depth) {
+    std::string folder = "c" + std::to_string(index / depth);
+    for (int level = 1; level <= index % depth; ++level) {
+        folder += "/l" + std::to_string(level);
+    }
+    return folder;
+}
+
+// The folder, relative to the root, that holds the folder-th folder's files;
+// empty for the root itself.
+std::string TreeGenerator::FolderOf(int index, const Shape& shape) {
+    switch (shape.Spread) {
+    case Layout::Flat:
+        return {};
+    case Layout::Deep:
+        return ChainFolder(index % shape.Folders, shape.Depth);
+    case Layout::Tree:
+        break;
+    }
+    return LeafFolder(index % shape.Folders);
+}
+
 void TreeGenerator::WriteRandomFile(const std::string& path, std::uint64_t size) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
@@ -59,13 +81,18 @@ void TreeGenerator::WriteRandomFile(const std::string& path, std::uint64_t size)
 
 void TreeGenerator::Make(const std::string& root, const Shape& shape) {
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    if (shape.MinSize > shape.MaxSize) {
+        throw std::runtime_error("the smallest size exceeds the largest");
+    }
+    fs::create_directories(root);
     for (int folder = 0; folder < shape.Folders; ++folder) {
-        fs::create_directories(fs::path(root) / LeafFolder(folder));
+        fs::create_directories(fs::path(root) / FolderOf(folder, shape));
     }
     for (int index = 0; index < shape.Files; ++index) {
         char name[32];
-        std::snprintf(name, sizeof name, "/f%07d.dat", index);
-        const std::string path = root + "/" + LeafFolder(index % shape.Folders) + name;
+        std::snprintf(name, sizeof name, "f%07d.dat", index);
+        const std::string folder = FolderOf(index, shape);
+        const std::string path = root + "/" + (folder.empty() ? name : folder + "/" + name);
         WriteRandomFile(path, shape.MinSize + Next() % (shape.MaxSize - shape.MinSize + 1));
         fs::last_write_time(path, past - std::chrono::seconds(index % 86400));
     }

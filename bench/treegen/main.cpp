@@ -1,5 +1,9 @@
 // quorvel-treegen make|change|orphans ROOT [--files N] [--folders N]
 //                 [--big N] [--big-mib N] [--percent N] [--seed N]
+//                 [--layout tree|flat|deep] [--depth N] [--min-kib N] [--max-kib N]
+// --layout flat puts every file in ROOT; --layout deep makes chains of --depth
+// folders (--folders counts every level of every chain); --max-kib 0 makes
+// empty files.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,9 +14,23 @@ namespace {
 
 int Usage() {
     std::fputs("usage: quorvel-treegen make|change|orphans ROOT [--files N] [--folders N] [--big N] "
-               "[--big-mib N] [--percent N] [--seed N]\n",
+               "[--big-mib N] [--percent N] [--seed N] [--layout tree|flat|deep] [--depth N] [--min-kib N] "
+               "[--max-kib N]\n",
                stderr);
     return 2;
+}
+
+bool ReadLayout(const std::string& text, TreeGenerator::Layout& layout) {
+    if (text == "tree") {
+        layout = TreeGenerator::Layout::Tree;
+    } else if (text == "flat") {
+        layout = TreeGenerator::Layout::Flat;
+    } else if (text == "deep") {
+        layout = TreeGenerator::Layout::Deep;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -29,6 +47,12 @@ int main(int argc, char** argv) {
     try {
         for (int index = 3; index + 1 < argc; index += 2) {
             const std::string name = argv[index];
+            if (name == "--layout") {
+                if (!ReadLayout(argv[index + 1], shape.Spread)) {
+                    return Usage();
+                }
+                continue;
+            }
             const unsigned long long value = std::stoull(argv[index + 1]);
             if (name == "--files") {
                 shape.Files = static_cast<int>(value);
@@ -38,6 +62,12 @@ int main(int argc, char** argv) {
                 shape.BigFiles = static_cast<int>(value);
             } else if (name == "--big-mib") {
                 shape.BigSize = value * 1024 * 1024;
+            } else if (name == "--depth" && value > 0) {
+                shape.Depth = static_cast<int>(value);
+            } else if (name == "--min-kib") {
+                shape.MinSize = value * 1024;
+            } else if (name == "--max-kib") {
+                shape.MaxSize = value * 1024;
             } else if (name == "--percent") {
                 percent = static_cast<int>(value);
             } else if (name == "--seed") {
