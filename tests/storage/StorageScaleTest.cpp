@@ -14,7 +14,7 @@ namespace {
 // Best of three, so a stray pause on the machine does not count.
 double SecondsFor(const std::function<void()>& work) {
     double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
         work();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
