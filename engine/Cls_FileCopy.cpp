@@ -551,7 +551,10 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
                                    const std::vector<FolderEntry>& dest) {
     try {
         for (const FolderEntry& e : source) {
-            if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
+            if (IsHiddenName(e.name)) continue;
+            // An entry whose kind cannot be told may be a file: never skipped in silence.
+            if (IsUndetermined(e)) ReportUndetermined(pair, e.name);
+            if (e.target != EntryKind::File) continue;
             if (HasShowControl) {
                 std::string path;
                 JoinInto(path, pair.srcPath, e.name);
@@ -569,6 +572,13 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
         ShowRuntimeError(failure);
         return false;
     }
+}
+
+void Cls_FileCopy::ReportUndetermined(const FolderPair& pair, const std::string& name) {
+    std::string path;
+    JoinInto(path, pair.srcPath, name);
+    const int error = pair.src->Status(name).error;
+    ReportFailure(FailureKind::Copy, path, error != 0 ? error : EIO);
 }
 
 bool Cls_FileCopy::IsFileSelected(const EntryStatus& source, const std::string& name) const {
@@ -889,7 +899,10 @@ void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool 
         return;
     }
     // The question about a trash that cannot be used comes from this thread.
-    if (Trash && TrashAnswer == 0 && !Trash->IsAvailableFor(pair.dst->Fd(), pair.dstPath)) MayDeleteForGood();
+    if (Trash && TrashAnswer == 0 && !pair.trashChecked) {
+        pair.trashChecked = true;  // once a folder: its entries share one file system
+        if (!Trash->IsAvailableFor(pair.dst->Fd(), pair.dstPath)) MayDeleteForGood();
+    }
     removal.task = FileOutcome::Task::Remove;
     removal.name = name;
     removal.line = pair.dstPath;

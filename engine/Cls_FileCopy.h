@@ -103,6 +103,7 @@ private:
         int dstError = 0;                        // why dst is not open (ENOENT: not there yet)
         bool dstFailureRecorded = false;
         std::vector<std::string> removedNames;   // a dry run: entries it would have removed here
+        bool trashChecked = false;               // whether the trash was looked for here
     };
 
     // Set once by the thread that finished an outcome, read by the walk.
@@ -156,6 +157,7 @@ private:
     bool CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                          const std::vector<FolderEntry>& dest);
     bool IsFileSelected(const EntryStatus& source, const std::string& name) const;
+    void ReportUndetermined(const FolderPair& pair, const std::string& name);
     bool IsInDateWindow(const EntryStatus& source) const;
     std::string ToStampText(const std::string& text) const;
     bool IsExtensionSelected(const std::string& name) const;

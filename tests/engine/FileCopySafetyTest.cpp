@@ -338,6 +338,27 @@ TEST(FileCopyFailedCopyTest, VanishedSource) {
               Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", "見つかりません")}));
 }
 
+// A file that vanishes before its time is read, with a date window in force,
+// is a failure, not a file outside the window.
+TEST(FileCopyFailedCopyTest, TimeThatCannotBeReadForTheDateWindow) {
+    TempDir temp;
+    temp.WriteFile("src/a", "a");
+    temp.WriteFile("src/b", "b");
+    FakeProgressBox box;
+    box.onPump = [&](const std::string& shown) {
+        if (shown == temp / "src/a") fs::remove(shown);
+    };
+    Cls_FileCopy job;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setFilter_SetDateIsNewerThanFileDate("20000101");
+    job.SetShowControl(&box);
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(job.getReport_FileList(),
+              Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", "見つかりません")}));
+}
+
 // Copies src into dst in a child process after `restrict` has limited it;
 // 0 when the run failed and reported b copied and a failed for `reason`.
 int CopyInChild(const TempDir& temp, bool asNobody, const std::string& reason, const std::function<void()>& restrict) {
@@ -406,11 +427,12 @@ TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
             job.setProp_PathTo(temp / "dst");
             job.setIsNoAnderTheWorld(false);
             job.setIsSynchronized(true);
-            // A file could not be read, two folders could not be listed (one
-            // without the search bit cannot be looked into at all).
+            // A file could not be read, a link's target could not be told,
+            // two folders could not be listed (one without the search bit
+            // cannot be looked into at all).
             if (job.PFncBln_FileCopy_withCreateFolder()) return 1;
             const std::string report = job.GetStr_Report();
-            const std::string failures = FailureSection(1, 0, 2, 0);
+            const std::string failures = FailureSection(2, 0, 2, 0);
             return report.size() > failures.size() && report.ends_with(failures) ? 0 : 2;
         },
         true);
