@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -262,20 +264,29 @@ int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::stri
     return CopyThroughNamedTemp(folderFd, in, info, name, false);
 }
 
-// A listing of the open folder `fd` with a description of its own, so
-// readers of the same folder keep their places.
-DIR* OpenListing(int fd, int& error) {
-    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) {
-        error = errno;
-        return nullptr;
+// Calls visit(name, d_type) for every entry of the open folder `fd` but "."
+// and "..", until visit returns an error or the listing ends. The folder is
+// read through a description of its own, so readers of the same folder keep
+// their places; getdents64 straight into one buffer spares the stream's
+// checks of a descriptor that is known to be a folder. The buffer is on the
+// heap: removing a tree recurses once per level.
+template <typename Visit>
+int ForEachEntry(int fd, Visit&& visit) {
+    Descriptor listed(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listed.Get() < 0) return errno;
+    const std::size_t size = 32768;
+    const std::unique_ptr<char[]> buffer(new char[size]);
+    while (true) {
+        const ssize_t got = ::getdents64(listed.Get(), buffer.get(), size);
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        for (ssize_t at = 0; at < got;) {
+            const auto* item = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
+            at += item->d_reclen;
+            if (DotOrDotDot(item->d_name)) continue;
+            if (const int error = visit(item->d_name, item->d_type)) return error;
+        }
     }
-    DIR* folder = ::fdopendir(listed);
-    if (!folder) {
-        error = errno;
-        ::close(listed);
-    }
-    return folder;
 }
 
 // ---- removal ----
@@ -302,25 +313,10 @@ int RemoveFolderAt(int parentFd, const char* name, dev_t device) {
 }
 
 int RemoveContents(int fd, dev_t device) {
-    int error = 0;
-    DIR* folder = OpenListing(fd, error);
-    if (!folder) return error;
-    while (error == 0) {
-        errno = 0;
-        const struct dirent* item = ::readdir(folder);
-        if (!item) {
-            error = errno;
-            break;
-        }
-        if (DotOrDotDot(item->d_name)) continue;
-        if (item->d_type == DT_DIR || item->d_type == DT_UNKNOWN) {
-            error = RemoveFolderAt(fd, item->d_name, device);
-        } else if (::unlinkat(fd, item->d_name, 0) != 0 && errno != ENOENT) {
-            error = errno;
-        }
-    }
-    ::closedir(folder);
-    return error;
+    return ForEachEntry(fd, [fd, device](const char* name, unsigned char type) {
+        if (type == DT_DIR || type == DT_UNKNOWN) return RemoveFolderAt(fd, name, device);
+        return ::unlinkat(fd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+    });
 }
 
 }  // namespace
@@ -362,11 +358,15 @@ int FolderHandle::MakePath(const std::string& path) {
     return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
-void FolderHandle::RaiseOpenLimit() {
+std::size_t FolderHandle::RaiseOpenLimit() {
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
-    limit.rlim_cur = limit.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+    if (limit.rlim_cur < limit.rlim_max) {
+        const rlim_t before = limit.rlim_cur;
+        limit.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = before;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<std::size_t>(limit.rlim_cur);
 }
 
 FolderIdentity FolderHandle::Identity() const {
@@ -389,27 +389,17 @@ int FolderHandle::MakeChild(const std::string& name, FolderHandle& out) const {
 
 int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
     out.clear();
-    int error = 0;
-    DIR* folder = OpenListing(fd_, error);
-    if (!folder) return error;
-    while (true) {
-        errno = 0;
-        const struct dirent* item = ::readdir(folder);
-        if (!item) {
-            error = errno;
-            break;
-        }
-        if (DotOrDotDot(item->d_name)) continue;
+    const int error = ForEachEntry(fd_, [this, &out](const char* name, unsigned char type) {
         FolderEntry& entry = out.emplace_back();
-        entry.name = item->d_name;
-        entry.kind = entry.target = KindOfDirent(item->d_type);
+        entry.name = name;
+        entry.kind = entry.target = KindOfDirent(type);
         if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
-            const EntryStatus status = StatusAt(fd_, item->d_name);
+            const EntryStatus status = StatusAt(fd_, name);
             entry.kind = status.kind;
             entry.target = status.target;
         }
-    }
-    ::closedir(folder);
+        return 0;
+    });
     if (error != 0) {
         out.clear();
         return error;

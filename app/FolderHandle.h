@@ -28,9 +28,9 @@ public:
     static int OpenPath(const std::string& path, FolderHandle& out);
     // Creates the folder a whole path names and every missing one above it.
     static int MakePath(const std::string& path);
-    // Raises the soft limit of open descriptors to the hard one: a deep tree
-    // keeps two handles open per level.
-    static void RaiseOpenLimit();
+    // Raises the soft limit of open descriptors to the hard one (a deep tree
+    // keeps two handles open per level) and returns the limit in force.
+    static std::size_t RaiseOpenLimit();
 
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

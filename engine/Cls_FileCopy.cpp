@@ -29,6 +29,10 @@ const std::size_t OutcomeBatch = 8192;
 // worker whole, a large one is spread over several.
 const std::size_t ChunkSize = 256;
 
+// Sub-folders of one folder scanned ahead of the walk: enough to keep the
+// workers busy while the walk is in the folder before them.
+const std::size_t ScanWindow = 32;
+
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
 std::int64_t StampKey(const LocalDateTime& t) {
@@ -315,12 +319,14 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         Outcomes.clear();
         Chunk.clear();
         Stopped = false;
-        FolderHandle::RaiseOpenLimit();
+        // Each sub-folder scanned ahead holds two descriptors.
+        ScanLimit = std::clamp<std::size_t>(FolderHandle::RaiseOpenLimit() / 8, 16, 1024);
+        ScansAhead = 0;
         FolderPair root;
         if (!OpenRoots(root)) return false;
         TrashAnswer = 0;
         if (IsUseTrash && IsSynchronized && !IsDryRun) Trash = std::make_unique<TrashCan>();
-        if (!IsNoCopy && !IsDryRun && WorkerThreads != 1) {
+        if (WorkerThreads != 1) {
             Pool = std::make_unique<CopyWorkerPool>(WorkerThreads ? WorkerThreads : CopyWorkerPool::DefaultThreadCount());
         }
         const bool walked = WalkFolder(root, true);
@@ -446,75 +452,189 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
     if (!IsFolderSelected(pair.srcPath, isRoot)) return true;
     if (!pair.src) return true;  // a source root that does not exist
 
-    std::vector<FolderEntry> source;
+    auto listing = std::make_shared<SourceFolder>();
+    listing->path = pair.srcPath;
+    std::vector<FolderEntry>& source = listing->entries;
     std::vector<FolderEntry> dest;
-    const int listError = pair.src->ReadEntries(source);
-    if (listError != 0 && listError != ENOENT) {
-        // Nothing of this folder is known: no destination entry may be judged an orphan.
-        ReportFailure(FailureKind::ReadFolder, pair.srcPath, listError);
-        return !Stopped;
-    }
-    if (pair.dst) {
-        const int destError = pair.dst->ReadEntries(dest);
-        if (destError != 0) {
-            ReportFailure(FailureKind::ReadFolder, pair.dstPath, destError);
-            pair.dstError = destError;
-            pair.dstFailureRecorded = true;
-            pair.dst.reset();
+    if (!ReadFolder(pair, source, dest)) return !Stopped;
+    pair.listing = listing;
+    SubFolders subs;
+    if (!IsNoAnderTheWorld) {
+        for (const FolderEntry& e : source) {
+            if (e.kind == EntryKind::Folder) subs.names.push_back(e.name);
         }
+        // The sub-folders are read while this folder's files are decided.
+        ScanAhead(pair, subs);
     }
     if (pair.dst && !IsNoCopy && !IsDryRun) RemoveStaleTemporaries(pair, dest);
     if (!CopyFolderFiles(pair, source, dest)) return false;
     if (IsSynchronized && !RemoveOrphans(pair, source, dest)) return false;
     if (Stopped) return false;
-    if (Pool) SubmitChunk();
     if (IsNoAnderTheWorld) return true;
-
-    std::vector<std::string> subFolders;
-    for (FolderEntry& e : source) {
-        if (e.kind == EntryKind::Folder) subFolders.push_back(std::move(e.name));
-    }
-    source.clear();
+    // The outcomes still in hand keep the listing as long as they need it.
+    pair.listing.reset();
+    listing.reset();
     dest.clear();
-    return WalkSubFolders(pair, subFolders);
+    return WalkSubFolders(pair, subs);
 }
 
-bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-        FolderPair child;
-        if (!OpenSubFolder(pair, name, child)) continue;
-        if (IsDestinationRoot(child)) continue;
-        if (!WalkFolder(child, false)) return false;
+// Both sides' listings of `pair`: its scan's, or read now (the roots, and a
+// destination side opened again since the scan). False when nothing of the
+// source side is known: then no destination entry may be judged an orphan.
+bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest) {
+    int listError = 0;
+    int destError = 0;
+    bool destRead = false;
+    if (pair.scan) {
+        FolderScan& scan = *pair.scan;
+        listError = scan.listError;
+        source.swap(scan.source);
+        if (scan.destListed && pair.dst) {
+            destError = scan.destListError;
+            dest.swap(scan.dest);
+            destRead = true;
+        }
+        pair.scan.reset();
+    } else {
+        listError = pair.src->ReadEntries(source);
+    }
+    if (listError != 0 && listError != ENOENT) {
+        ReportFailure(FailureKind::ReadFolder, pair.srcPath, listError);
+        return false;
+    }
+    if (pair.dst && !destRead) destError = pair.dst->ReadEntries(dest);
+    if (pair.dst && destError != 0) {
+        ReportFailure(FailureKind::ReadFolder, pair.dstPath, destError);
+        pair.dstError = destError;
+        pair.dstFailureRecorded = true;
+        pair.dst.reset();
+        dest.clear();
     }
     return true;
 }
 
-// Opens a listed sub-folder on both sides from the parents' handles. False
-// when there is nothing to walk: it is gone, or it became a link or a file
-// since it was listed (never followed), or it cannot be opened (a failure).
-bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) {
+bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
+    while (!subs.ahead.empty() || subs.next < subs.names.size()) {
+        if (subs.ahead.empty()) PrepareSubFolder(pair, subs.names[subs.next++], subs.ahead.emplace_back());
+        FolderPair& child = subs.ahead.front();
+        const bool walk = OpenSubFolder(pair, child) && !IsDestinationRoot(child);
+        ScanAhead(pair, subs);
+        if (walk && !WalkFolder(child, false)) return false;
+        subs.ahead.pop_front();
+    }
+    return true;
+}
+
+// Hands the next sub-folders of `parent` to the workers to open and list,
+// within the window of this folder and the limit of the whole walk.
+void Cls_FileCopy::ScanAhead(FolderPair& parent, SubFolders& subs) {
+    if (!Pool) return;
+    while (subs.next < subs.names.size() && subs.ahead.size() < ScanWindow && ScansAhead < ScanLimit) {
+        FolderPair& child = subs.ahead.emplace_back();
+        PrepareSubFolder(parent, subs.names[subs.next++], child);
+        SubmitScan(child.scan);
+    }
+}
+
+void Cls_FileCopy::PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const {
     child.parent = &parent;
     child.name = name;
     JoinInto(child.srcPath, parent.srcPath, name);
     JoinInto(child.dstPath, parent.dstPath, name);
-    FolderHandle src;
-    const int srcError = parent.src->OpenChild(name, src);
-    if (srcError != 0) {
-        if (srcError != ENOENT && srcError != ENOTDIR && srcError != ELOOP) {
-            ReportFailure(FailureKind::ReadFolder, child.srcPath, srcError);
+    auto scan = std::make_shared<FolderScan>();
+    scan->parentSrc = parent.src;
+    scan->parentDst = parent.dst;
+    scan->name = name;
+    scan->list = IsFolderSelected(child.srcPath, false);
+    child.scan = std::move(scan);
+}
+
+void Cls_FileCopy::SubmitScan(const std::shared_ptr<FolderScan>& scan) {
+    try {
+        Pool->Submit([scan] { RunScan(*scan); }, true);
+        scan->submitted = true;
+        ++ScansAhead;
+    } catch (const std::exception&) {
+        // Not handed out: the walk scans it itself when it gets there.
+    }
+}
+
+// Opens and lists one sub-folder on both sides; does nothing when another
+// thread has taken it. Touches nothing but `scan`: runs on any thread.
+void Cls_FileCopy::RunScan(FolderScan& scan) {
+    int expected = 0;
+    if (!scan.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+    try {
+        FolderHandle src;
+        scan.srcError = scan.parentSrc->OpenChild(scan.name, src);
+        if (scan.srcError == 0) {
+            scan.src = std::make_shared<FolderHandle>(std::move(src));
+            scan.srcIdentity = scan.src->Identity();
+            if (scan.list) scan.listError = scan.src->ReadEntries(scan.source);
         }
+        if (scan.srcError == 0 && scan.parentDst) {
+            FolderHandle dst;
+            scan.dstError = scan.parentDst->OpenChild(scan.name, dst);
+            if (scan.dstError == 0) scan.dst = std::make_shared<FolderHandle>(std::move(dst));
+            if (scan.dst && scan.list && scan.listError == 0) {
+                scan.destListError = scan.dst->ReadEntries(scan.dest);
+                scan.destListed = true;
+            }
+        }
+    } catch (const std::exception&) {
+        // Out of memory: the folder counts as unreadable.
+        scan.source.clear();
+        scan.dest.clear();
+        scan.destListed = false;
+        if (scan.srcError == 0) scan.listError = ENOMEM;
+    }
+    scan.parentSrc.reset();
+    scan.parentDst.reset();
+    scan.state.store(2, std::memory_order_release);
+    scan.state.notify_all();
+}
+
+// Waits for the scan, or makes it here when no worker has taken it yet.
+void Cls_FileCopy::AwaitScan(FolderScan& scan) {
+    RunScan(scan);
+    for (int seen = scan.state.load(std::memory_order_acquire); seen != 2;
+         seen = scan.state.load(std::memory_order_acquire)) {
+        scan.state.wait(seen, std::memory_order_acquire);
+    }
+}
+
+// Takes over a sub-folder's scan. False when there is nothing to walk: it
+// is gone, or it became a link or a file since it was listed (never
+// followed), or it cannot be opened (a failure).
+bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, FolderPair& child) {
+    FolderScan& scan = *child.scan;
+    AwaitScan(scan);
+    if (scan.submitted) --ScansAhead;
+    if (scan.srcError != 0) {
+        if (scan.srcError != ENOENT && scan.srcError != ENOTDIR && scan.srcError != ELOOP) {
+            ReportFailure(FailureKind::ReadFolder, child.srcPath, scan.srcError);
+        }
+        child.scan.reset();
         return false;
     }
-    child.src = std::make_shared<FolderHandle>(std::move(src));
+    child.src = std::move(scan.src);
+    child.srcIdentity = scan.srcIdentity;
     const auto& removed = parent.removedNames;
-    // A dry run leaves the entry it would have removed: the real run finds nothing there.
-    if (!parent.dst || std::find(removed.begin(), removed.end(), name) != removed.end()) {
+    if (!parent.dst || std::find(removed.begin(), removed.end(), child.name) != removed.end()) {
+        // A dry run leaves the entry it would have removed: the real run finds nothing there.
         child.dstError = ENOENT;
-        return true;
+    } else if (scan.dstError == 0 || scan.dstError == ENOENT) {
+        child.dstError = scan.dstError;
+        child.dst = std::move(scan.dst);
+    } else {
+        // Something else stood there when it was scanned; the removals of
+        // this folder may have cleared it since.
+        FolderHandle dst;
+        child.dstError = parent.dst->OpenChild(child.name, dst);
+        if (child.dstError == 0) child.dst = std::make_shared<FolderHandle>(std::move(dst));
+        scan.destListed = false;
     }
-    FolderHandle dst;
-    child.dstError = parent.dst->OpenChild(name, dst);
-    if (child.dstError == 0) child.dst = std::make_shared<FolderHandle>(std::move(dst));
+    if (!child.dst) scan.destListed = false;
     return true;
 }
 
@@ -522,7 +642,7 @@ bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, const std::string& name, Fo
 // same folder reached by another spelling.
 bool Cls_FileCopy::IsDestinationRoot(const FolderPair& pair) {
     if (pair.srcPath == PathTo) return true;
-    return HasDestIdentity && pair.src->Identity() == DestIdentity;
+    return HasDestIdentity && pair.srcIdentity == DestIdentity;
 }
 
 void Cls_FileCopy::ShowProgress(const std::string& text) {
@@ -550,6 +670,8 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
 bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                                    const std::vector<FolderEntry>& dest) {
     try {
+        // Both listings are sorted alike: one pass over each finds the counterparts.
+        auto counterpart = dest.begin();
         for (const FolderEntry& e : source) {
             if (IsHiddenName(e.name)) continue;
             // An entry whose kind cannot be told may be a file: never skipped in silence.
@@ -560,7 +682,10 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
                 JoinInto(path, pair.srcPath, e.name);
                 ShowProgress(ShownText(path));
             }
-            if (IsExtensionSelected(e.name)) CopyOneFile(pair, e.name, FindEntry(dest, e.name) != nullptr);
+            if (IsExtensionSelected(e.name)) {
+                while (counterpart != dest.end() && counterpart->name < e.name) ++counterpart;
+                CopyOneFile(pair, e.name, counterpart != dest.end() && counterpart->name == e.name);
+            }
             ++AllFilesCount;
             if (!FinishIfMany()) return false;
         }
@@ -638,23 +763,29 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
     return false;
 }
 
-// Decides one selected file against what its destination holds (the one
-// rule of the run) and hands a copy to the workers. The outcome joins the
-// queue only once decided: recording a folder failure applies the queue.
-
 // Queues one file whose ending is selected. With its destination folder open
-// the whole decision runs on a worker; otherwise it is made here, where a
-// missing folder can be created first.
+// and workers at hand the whole decision runs on a worker; otherwise it is
+// made here, where a missing folder can be created first. The outcome joins
+// the queue only once decided here: recording a folder failure queues the
+// failure, which comes first.
 void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool destListed) {
-    FileOutcome outcome;
-    JoinInto(outcome.src, pair.srcPath, name);
-    outcome.name = name;
-    outcome.destListed = destListed;
-    outcome.from = pair.src;
-    outcome.into = pair.dst;
+    const auto fill = [&](FileOutcome& outcome) {
+        outcome.folder = pair.listing;
+        outcome.fileName = &name;
+        outcome.destListed = destListed;
+        outcome.from = pair.src;
+        outcome.into = pair.dst;
+    };
     if (pair.dst && Pool) {
+        FileOutcome& outcome = Outcomes.emplace_back();
+        fill(outcome);
         outcome.task = FileOutcome::Task::Decide;
-    } else if (SelectAndDecide(outcome)) {
+        StartTask(outcome);
+        return;
+    }
+    FileOutcome outcome;
+    fill(outcome);
+    if (SelectAndDecide(outcome)) {
         if (PrepareDestFolder(pair)) {
             outcome.into = pair.dst;
             outcome.task = IsDryRun ? FileOutcome::Task::None : FileOutcome::Task::Copy;
@@ -667,6 +798,13 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool d
     if (Outcomes.back().task != FileOutcome::Task::None) StartTask(Outcomes.back());
 }
 
+std::string Cls_FileCopy::FileOutcome::FullPath() const {
+    if (!folder) return src;
+    std::string path;
+    JoinInto(path, folder->path, *fileName);
+    return path;
+}
+
 // The date window and then the one rule of the run for a selected file:
 // what its destination holds decides. True when a copy is to be made.
 // Touches nothing but `outcome`, the run's fixed settings and the handles,
@@ -675,20 +813,20 @@ bool Cls_FileCopy::SelectAndDecide(FileOutcome& outcome) const {
     const bool timeNeeded = IsNewDate || HasLowerBound || HasEqualBound || HasUpperBound;
     EntryStatus source;
     source.kind = source.target = EntryKind::File;
-    if (timeNeeded || (IsNoPath && FileListAddDate)) source = outcome.from->Status(outcome.name);
+    if (timeNeeded || (IsNoPath && FileListAddDate)) source = outcome.from->Status(outcome.Name());
     if (!IsInDateWindow(source)) {
         outcome.kind = FileOutcome::Kind::NotSelected;
         return false;
     }
     if (IsNoPath) {
-        outcome.line = ShownText(outcome.name);
+        outcome.line = ShownText(outcome.Name());
         if (FileListAddDate) outcome.line += " " + LastModifiedText(source);
     }
     if (timeNeeded && source.target != EntryKind::File) return Fail(outcome, source.error ? source.error : ENOENT);
 
     EntryStatus target;
     target.kind = target.target = EntryKind::Absent;
-    if (outcome.into && outcome.destListed) target = outcome.into->Status(outcome.name);
+    if (outcome.into && outcome.destListed) target = outcome.into->Status(outcome.Name());
     if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) {
         return Fail(outcome, target.error ? target.error : EIO);
     }
@@ -699,7 +837,7 @@ bool Cls_FileCopy::SelectAndDecide(FileOutcome& outcome) const {
     // Only a real file's mode is changed, never that of a link's target.
     if (!IsWithoutReadOnly && target.kind == EntryKind::File && target.IsReadOnly()) {
         if (!IsDryRun) {
-            if (const int error = outcome.into->MakeWritable(outcome.name)) return Fail(outcome, error);
+            if (const int error = outcome.into->MakeWritable(outcome.Name())) return Fail(outcome, error);
         }
         target.mode |= 0200;
     }
@@ -726,10 +864,11 @@ void Cls_FileCopy::StartTask(FileOutcome& outcome) {
     if (Chunk.size() >= ChunkSize) SubmitChunk();
 }
 
-// Hands the collected files to one worker. A chunk holds the files of one
-// folder (the walk submits at the end of each folder), so a worker owns
-// whole small folders and the folder locks of the destination are rarely
-// fought over; a large folder is spread over several workers.
+// Hands the collected files to one worker. A chunk holds the files of a few
+// folders in walk order, so a worker owns whole small folders and the
+// folder locks of the destination are rarely fought over, and the walk wakes
+// a worker once for many files; a large folder is spread over several
+// workers.
 void Cls_FileCopy::SubmitChunk() {
     if (Chunk.empty()) return;
     std::vector<FileOutcome*> items;
@@ -757,7 +896,7 @@ void Cls_FileCopy::SubmitChunk() {
 void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
     try {
         if (outcome.task == FileOutcome::Task::Remove) {
-            if (const int error = RemoveEntry(*outcome.into, outcome.line, outcome.name, outcome.isFolder)) {
+            if (const int error = RemoveEntry(*outcome.into, outcome.line, outcome.Name(), outcome.isFolder)) {
                 Fail(outcome, error);
                 outcome.failure = static_cast<int>(FailureKind::Remove);
             }
@@ -769,7 +908,7 @@ void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
             outcome.into.reset();
             return;
         }
-        const int error = outcome.into->CopyFileFrom(*outcome.from, outcome.name, outcome.name, outcome.target);
+        const int error = outcome.into->CopyFileFrom(*outcome.from, outcome.Name(), outcome.Name(), outcome.target);
         if (error != 0) Fail(outcome, error);
     } catch (const std::exception& error) {
         outcome.kind = FileOutcome::Kind::Failed;
@@ -792,18 +931,21 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     case FileOutcome::Kind::NotSelected: break;
     case FileOutcome::Kind::NotNewer: ++NotNewerCount; break;
     case FileOutcome::Kind::Failed:
-        ShowFailure(static_cast<FailureKind>(outcome.failure), outcome.src, outcome.error);
+        ShowFailure(static_cast<FailureKind>(outcome.failure), outcome.FullPath(), outcome.error);
         break;
     case FileOutcome::Kind::Removed:
         AddReportLine(ShownText(outcome.src), true, outcome.isFolder);
         AddPlanLine(outcome.isFolder ? "RemDir : " : "Remove : ", outcome.src);
         (outcome.isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(outcome.src);
         break;
-    case FileOutcome::Kind::Copied:
+    case FileOutcome::Kind::Copied: {
         ++CopiedCount;
-        AddReportLine(IsNoPath ? outcome.line : ShownText(outcome.src), false, false);
-        if (!IsNoCopy) AddPlanLine("Copy : ", outcome.src);
+        const bool planned = !IsNoCopy && (IsDryRun || IsRecordPlan);
+        const std::string path = !IsNoPath || planned ? outcome.FullPath() : std::string();
+        AddReportLine(IsNoPath ? outcome.line : ShownText(path), false, false);
+        if (!IsNoCopy) AddPlanLine("Copy : ", path);
         break;
+    }
     }
     return true;
 }
@@ -826,11 +968,9 @@ bool Cls_FileCopy::FinishCopies() {
         Pool->Wait();
     }
     // Every outcome is finished now; none is dropped unapplied.
-    for (FileOutcome& outcome : Outcomes) {
-        if (Stopped) break;
-        if (!ApplyOutcome(outcome)) Stopped = true;
+    for (; !Outcomes.empty(); Outcomes.pop_front()) {
+        if (!Stopped && !ApplyOutcome(Outcomes.front())) Stopped = true;
     }
-    Outcomes.clear();
     return !Stopped;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "app/KeyedCollection.h"
 #include "app/FolderHandle.h"
+#include "engine/BlockQueue.h"
 #include "engine/Cls_FileSystem.h"
 
 class CopyWorkerPool;
@@ -92,6 +94,35 @@ public:
     bool WasAborted() const { return Aborted; }
 
 private:
+    // The listing of one source folder, shared by the outcomes of its files,
+    // so that they carry no copy of their names or of the folder's path.
+    struct SourceFolder {
+        std::string path;
+        std::vector<FolderEntry> entries;
+    };
+
+    // A sub-folder opened and listed on both sides ahead of the walk, on a
+    // worker, so the walk thread finds its listing ready. Only reads: what
+    // the walk does there (copies, removals, a folder made) waits until the
+    // walk reaches the folder in its order. Taken by whichever thread comes
+    // first, the walk included.
+    struct FolderScan {
+        // What to open: `name` below the parents' handles (dst: none when the
+        // walk knows the destination side is not there).
+        std::shared_ptr<FolderHandle> parentSrc, parentDst;
+        std::string name;
+        bool list = false;  // a folder the filter leaves out is opened only
+        // What was found.
+        std::shared_ptr<FolderHandle> src, dst;
+        int srcError = 0, dstError = ENOENT;
+        FolderIdentity srcIdentity;
+        int listError = 0, destListError = 0;
+        std::vector<FolderEntry> source, dest;
+        bool destListed = false;
+        std::atomic<int> state{0};  // 0 waiting, 1 being done, 2 done
+        bool submitted = false;     // handed to the workers (the walk thread's own mark)
+    };
+
     // A source folder and its destination counterpart, each open while the
     // walk is below them. Paths are kept as bytes for the reports only;
     // nothing is ever reached through them.
@@ -104,6 +135,17 @@ private:
         bool dstFailureRecorded = false;
         std::vector<std::string> removedNames;   // a dry run: entries it would have removed here
         bool trashChecked = false;               // whether the trash was looked for here
+        std::shared_ptr<FolderScan> scan;        // its opening and listing (none for the roots)
+        FolderIdentity srcIdentity;              // of the source side, for sub-folders
+        std::shared_ptr<const SourceFolder> listing;  // while its files are queued
+    };
+
+    // The sub-folders of one folder, in walk order: the names still to come
+    // and the first few of them, prepared and scanned ahead.
+    struct SubFolders {
+        std::vector<std::string> names;
+        std::size_t next = 0;         // the first name not prepared yet
+        std::deque<FolderPair> ahead;  // prepared, not walked yet (stable addresses)
     };
 
     // Set once by the thread that finished an outcome, read by the walk.
@@ -129,18 +171,23 @@ private:
         enum class Task { None, Copy, Decide, Remove };
         Kind kind = Kind::Copied;
         Task task = Task::None;
-        std::string src;   // the full source path (bytes)
+        std::string src;   // the full path (bytes) when `folder` is null
+        // A file of a listed source folder: its name is `*fileName`, in there.
+        std::shared_ptr<const SourceFolder> folder;
+        const std::string* fileName = nullptr;
         std::string line;  // the file-list line when it is not the shown source path
         int error = 0;     // Failed: errno
         int failure = 0;   // Failed: a FailureKind (a copy by default)
         bool isFolder = false;  // Removed: a folder, else a file (`src` holds its path)
         std::shared_ptr<FolderHandle> from, into;  // the two folders; `into` null while missing
-        std::string name;
+        std::string name;         // the name when it is no file of `folder` (a removal)
         bool destListed = false;  // the destination folder holds an entry of that name
         EntryStatus target;       // the destination entry as the decision saw it
         bool fatal = false;       // a failure outside the file system ends the run
         std::string fatalText;
         DoneFlag done;
+        std::string FullPath() const;
+        const std::string& Name() const { return fileName ? *fileName : name; }
     };
 
     void SetDateBound(const std::string& date, const std::string& time, bool& flag, std::string& bound);
@@ -149,8 +196,14 @@ private:
     void ClearReportTexts();
 
     bool WalkFolder(FolderPair& pair, bool isRoot);
-    bool WalkSubFolders(FolderPair& pair, const std::vector<std::string>& names);
-    bool OpenSubFolder(FolderPair& parent, const std::string& name, FolderPair& child);
+    bool WalkSubFolders(FolderPair& pair, SubFolders& subs);
+    void ScanAhead(FolderPair& parent, SubFolders& subs);
+    void PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const;
+    void SubmitScan(const std::shared_ptr<FolderScan>& scan);
+    static void RunScan(FolderScan& scan);
+    static void AwaitScan(FolderScan& scan);
+    bool OpenSubFolder(FolderPair& parent, FolderPair& child);
+    bool ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest);
     void ShowProgress(const std::string& text);
     bool AskAbort();
     bool IsFolderSelected(const std::string& dir, bool isRoot) const;
@@ -258,10 +311,12 @@ private:
     // Work handed to the pool is applied in walk order only when the walk
     // waits for it (a batch is full, before a message box, at the end), so
     // the copies of one folder overlap with the walk of the next ones.
-    std::deque<FileOutcome> Outcomes;      // decided and not yet applied (stable addresses)
+    BlockQueue<FileOutcome> Outcomes;      // decided and not yet applied (stable addresses)
     bool Stopped = false;                  // a failure applied at a wait ends the run
     std::vector<FileOutcome*> Chunk;       // collected for the next worker task
     std::atomic<std::uint64_t> Completed{0};  // outcomes finished by the workers, to wait on
+    std::size_t ScansAhead = 0;            // sub-folders handed out for scanning, not yet walked
+    std::size_t ScanLimit = 0;             // at most so many, all levels together
 
     // Failures of the run, in walk order.
     std::int32_t FailedCopyCount = 0;

@@ -1,6 +1,7 @@
 #include "engine/CopyWorkerPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -27,18 +28,23 @@ CopyWorkerPool::~CopyWorkerPool() {
     for (std::thread& thread : threads_) thread.join();
 }
 
-void CopyWorkerPool::Submit(std::function<void()> task) {
+void CopyWorkerPool::Submit(std::function<void()> task, bool urgent) {
+    std::size_t queued = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back(std::move(task));
+        (urgent ? urgent_ : queue_).push_back(std::move(task));
+        queued = queued_.fetch_add(1) + 1;
     }
-    wake_.notify_one();
+    // Workers still looking take as many tasks without being woken.
+    if (queued > static_cast<std::size_t>(searching_.load())) wake_.notify_one();
 }
 
 bool CopyWorkerPool::TakeTask(std::function<void()>& task) {
-    if (queue_.empty()) return false;
-    task = std::move(queue_.front());
-    queue_.pop_front();
+    std::deque<std::function<void()>>& from = urgent_.empty() ? queue_ : urgent_;
+    if (from.empty()) return false;
+    task = std::move(from.front());
+    from.pop_front();
+    queued_.fetch_sub(1, std::memory_order_relaxed);
     ++running_;
     return true;
 }
@@ -53,19 +59,38 @@ void CopyWorkerPool::Wait() {
         lock.lock();
         --running_;
     }
-    done_.wait(lock, [this] { return running_ == 0 && queue_.empty(); });
+    done_.wait(lock, [this] { return running_ == 0 && queue_.empty() && urgent_.empty(); });
+}
+
+// A worker that runs out of tasks looks for new ones a little while before
+// it sleeps: the walk hands out many short tasks, and waking a sleeping
+// thread costs the walk more than most of them take.
+void CopyWorkerPool::AwaitWork(std::unique_lock<std::mutex>& lock) {
+    if (queued_.load(std::memory_order_relaxed) == 0 && !stopping_) {
+        searching_.fetch_add(1);
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+        // Stops looking before it checks the queue under the lock: a task
+        // queued after that check finds no searcher and wakes a sleeper.
+        searching_.fetch_sub(1);
+        lock.lock();
+    }
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || !urgent_.empty(); });
 }
 
 void CopyWorkerPool::WorkerLoop() {
     std::unique_lock<std::mutex> lock(mutex_);
     std::function<void()> task;
     while (true) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        AwaitWork(lock);
         if (!TakeTask(task)) return;  // stopping with nothing left
         lock.unlock();
         task();
         task = nullptr;
         lock.lock();
-        if (--running_ == 0 && queue_.empty()) done_.notify_all();
+        if (--running_ == 0 && queue_.empty() && urgent_.empty()) done_.notify_all();
     }
 }

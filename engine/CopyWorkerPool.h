@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -26,14 +27,16 @@ public:
     CopyWorkerPool(const CopyWorkerPool&) = delete;
     CopyWorkerPool& operator=(const CopyWorkerPool&) = delete;
 
-    // Queues a task. A task must not throw.
-    void Submit(std::function<void()> task);
+    // Queues a task. A task must not throw. An urgent task is taken before
+    // every ordinary one (urgent ones keep their order among themselves).
+    void Submit(std::function<void()> task, bool urgent = false);
     // Runs queued tasks on the calling thread as well, then returns once
     // every task submitted so far has finished.
     void Wait();
 
 private:
     void WorkerLoop();
+    void AwaitWork(std::unique_lock<std::mutex>& lock);
     // With mutex_ held: takes the next task, or returns false when the queue is empty.
     bool TakeTask(std::function<void()>& task);
 
@@ -41,7 +44,10 @@ private:
     std::condition_variable wake_;
     std::condition_variable done_;
     std::deque<std::function<void()>> queue_;
+    std::deque<std::function<void()>> urgent_;
     std::size_t running_ = 0;
+    std::atomic<std::size_t> queued_{0};  // tasks in both queues, read without the lock
+    std::atomic<int> searching_{0};       // workers looking for a task before they sleep
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
