@@ -15,6 +15,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "app/Descriptor.h"
 #include "app/FolderHandle.h"
 #include "app/RuntimeError.h"
 #include "app/Utf8Text.h"
@@ -74,26 +75,6 @@ FileTime TimeOf(const struct timespec& stamp) {
 // whole path), without following a link, plus the link's target.
 EntryStatus ProbeAt(int folderFd, const char* name) { return FolderHandle::StatusAt(folderFd, name); }
 
-// Closes a descriptor when the scope ends.
-class FdGuard {
-public:
-    explicit FdGuard(int fd = -1) : fd_(fd) {}
-    ~FdGuard() { Reset(); }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-    int Get() const { return fd_; }
-    int Release() { int fd = fd_; fd_ = -1; return fd; }
-    void Reset() { if (fd_ >= 0) ::close(fd_); fd_ = -1; }
-    // Closes now and reports the close's error (delayed write errors show here).
-    int Close() {
-        const int fd = Release();
-        return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
-    }
-
-private:
-    int fd_;
-};
-
 // At most 120 bytes of a name, cut at a character boundary, so that the
 // temporary name stays within the file system's name limit.
 std::string ShortName(const std::string& name) {
@@ -130,7 +111,7 @@ public:
 
 private:
     std::string path_;
-    FdGuard fd_;
+    Descriptor fd_;
 };
 
 void WriteAll(int fd, const char* data, std::size_t size, const std::string& shownPath) {
@@ -323,7 +304,7 @@ void WalkTree(int fd, const std::string& shownPath, Visit&& visit) {
         if (entry.kind == EntryKind::Unknown) FailErrno(ProbeAt(fd, entry.name.c_str()).error, path);
         visit(fd, entry, path);
         if (entry.kind != EntryKind::Folder) continue;
-        FdGuard child(OpenFolderAt(fd, entry.name.c_str(), false));
+        Descriptor child(OpenFolderAt(fd, entry.name.c_str(), false));
         if (child.Get() < 0) FailErrno(errno, path, RuntimeError::PathNotFound);
         WalkTree(child.Get(), path, visit);
     }
@@ -355,7 +336,7 @@ void EmptyFolder(int fd, const std::string& shownPath, bool force, dev_t device)
     for (const FolderEntry& entry : ReadEntries(own, shownPath)) {
         const std::string path = Join(shownPath, entry.name);
         if (entry.kind == EntryKind::Folder) {
-            FdGuard child(OpenFolderAt(fd, entry.name.c_str(), false));
+            Descriptor child(OpenFolderAt(fd, entry.name.c_str(), false));
             if (child.Get() < 0 && errno == ENOENT) continue;  // gone meanwhile
             if (child.Get() < 0) FailErrno(errno, path);
             EmptyFolder(child.Get(), path, force, device);
@@ -370,7 +351,7 @@ void EmptyFolder(int fd, const std::string& shownPath, bool force, dev_t device)
 void RefuseReadOnlyTree(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && (info.st_mode & 0222) == 0) Fail(RuntimeError::PermissionDenied, path);
-    FdGuard root(OpenFolderPath(path));
+    Descriptor root(OpenFolderPath(path));
     WalkTree(root.Get(), path, [](int folderFd, const FolderEntry& entry, const std::string& entryPath) {
         if (IsReadOnlyEntry(folderFd, entry)) Fail(RuntimeError::PermissionDenied, entryPath);
     });
@@ -471,7 +452,7 @@ void FileSystemObject::CopyFile(const std::string& source, const std::string& de
     CheckPath(destination);
     CheckDestination(destination, ProbeAt(AT_FDCWD, destination.c_str()), overwrite);
     struct stat info {};
-    FdGuard in(OpenSourceFile(source, info));
+    Descriptor in(OpenSourceFile(source, info));
     CopyOpenFile(in.Get(), info, source, destination, overwrite);
 }
 
@@ -482,7 +463,7 @@ void FileSystemObject::CopyListedFile(const std::string& source, const std::stri
     CheckDestination(destination, probedDestination ? *probedDestination : ProbeAt(AT_FDCWD, destination.c_str()),
                      overwrite);
     struct stat info {};
-    FdGuard in(OpenRegularFile(source, info));
+    Descriptor in(OpenRegularFile(source, info));
     CopyOpenFile(in.Get(), info, source, destination, overwrite);
 }
 
@@ -552,7 +533,7 @@ void FileSystemObject::DeleteFolder(const std::string& path, bool force) const {
     if (status.kind != EntryKind::Folder) Fail(RuntimeError::PathNotFound, path);
     if (!force) RefuseReadOnlyTree(path);
     {
-        FdGuard root(OpenFolderAt(AT_FDCWD, path.c_str(), false));
+        Descriptor root(OpenFolderAt(AT_FDCWD, path.c_str(), false));
         if (root.Get() < 0) FailErrno(errno, path, RuntimeError::PathNotFound);
         EmptyFolder(root.Get(), path, force, static_cast<dev_t>(status.device));
     }
@@ -693,7 +674,7 @@ std::uint64_t FileSystemObject::FileSize(const std::string& path) const {
 
 std::uint64_t FileSystemObject::FolderSize(const std::string& path) const {
     CheckPath(path);
-    FdGuard root(OpenFolderPath(path));
+    Descriptor root(OpenFolderPath(path));
     std::uint64_t total = 0;
     WalkTree(root.Get(), path, [&total](int folderFd, const FolderEntry& entry, const std::string& entryPath) {
         if (entry.kind != EntryKind::File) return;
@@ -813,7 +794,7 @@ bool FileSystemObject::MatchesWildcard(std::string_view pattern, std::string_vie
 std::string FileSystemObject::ReadWholeFile(const std::string& path) const {
     CheckPath(path);
     struct stat info {};
-    FdGuard in(OpenSourceFile(path, info));
+    Descriptor in(OpenSourceFile(path, info));
     std::string content;
     content.reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
@@ -875,6 +856,6 @@ void FileSystemObject::WriteFileAtomically(const std::string& path, const std::s
     CommitRename(temp.Path(), target, true);
     temp.Committed();
     // Makes the rename itself durable; a failure here leaves a whole file either way.
-    FdGuard dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) ::fsync(dir.Get());
 }

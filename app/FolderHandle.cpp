@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/Descriptor.h"
+
 namespace {
 
 const char* const TempMarker = ".qvtmp-";
@@ -83,32 +85,6 @@ EntryKind KindOfDirent(unsigned char type) {
 }
 
 bool DotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    void Reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    void Adopt(int fd) {
-        Reset();
-        fd_ = fd;
-    }
-    // Closes now and reports the close's error (delayed write errors show here).
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return (fd >= 0 && ::close(fd) != 0) ? errno : 0;
-    }
-
-private:
-    int fd_;
-};
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 

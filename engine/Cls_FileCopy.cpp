@@ -878,9 +878,11 @@ void Cls_FileCopy::SubmitChunk() {
             for (FileOutcome* outcome : items) {
                 RunTask(*outcome);
                 outcome->done.Set();
-                Completed.fetch_add(1, std::memory_order_release);
-                Completed.notify_one();
             }
+            // Once a chunk: every worker writing one counter for every file
+            // would make them wait for each other.
+            Completed.fetch_add(1, std::memory_order_release);
+            Completed.notify_one();
         });
     } catch (const std::exception&) {
         // Not handed out: done here, so every outcome in hand is real.

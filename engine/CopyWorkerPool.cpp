@@ -7,7 +7,13 @@
 
 unsigned CopyWorkerPool::DefaultThreadCount() {
     const unsigned processors = std::thread::hardware_concurrency();
-    return std::clamp(2 * processors, 2u, 16u);
+    // Copies wait for the disk, so more threads than processors help them;
+    // beyond about twelve, threads that only look at statuses slow each
+    // other down more than they add (measured on 15 processors: an unchanged
+    // re-run of 100,000 files took 0.17-0.26 s with 8, 0.19-0.29 s with 12
+    // and 0.26-0.32 s with 16 threads; the full copy 1.4-1.9, 1.2-1.3 and
+    // 1.2-1.3 s).
+    return std::clamp(2 * processors, 2u, 12u);
 }
 
 CopyWorkerPool::CopyWorkerPool(unsigned threads) {

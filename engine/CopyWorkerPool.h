@@ -17,7 +17,7 @@
 // in order is done by the caller after Wait.
 class CopyWorkerPool {
 public:
-    // At least two threads, at most sixteen, twice the processors in between.
+    // At least two threads, at most twelve, twice the processors in between.
     static unsigned DefaultThreadCount();
 
     // Starts up to `threads` threads; fewer when the system refuses more
