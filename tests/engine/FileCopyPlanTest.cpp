@@ -139,30 +139,82 @@ std::string WithoutRoot(std::string text, const std::string& root) {
     return text;
 }
 
+// A tree wider than the walk reads ahead at once, and two levels deep:
+// folders in a file's way and orphans of both kinds come before and after
+// the first few dozen folders, and some folders are left out by name.
+void MakeWideTree(const TempDir& temp, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    temp.MakeDir("src");
+    temp.MakeDir("dst");
+    for (int d = 0; d < 90; ++d) {
+        const std::string folder = "w" + std::to_string(100 + d);
+        const bool blocked = d == 50;  // a file stands in its place: nothing of it in dst
+        const int extra = blocked ? 5 : pick(6);
+        for (const std::string& sub : {std::string(), std::string("/s0"), std::string("/s1")}) {
+            for (int f = 0; f < 3; ++f) {
+                const std::string rel = folder + sub + "/f" + std::to_string(f) + (pick(2) ? ".txt" : ".log");
+                SetLocalTime(temp.WriteFile("src/" + rel, "source " + rel), 2020, 1, 1 + pick(20), 0, 0, 0);
+                const bool inTheWay = extra == 3 && sub == "/s0";
+                if (pick(2) && !inTheWay && !blocked) SetLocalTime(temp.WriteFile("dst/" + rel, "older"), 2019, 1, 1, 0, 0, 0);
+            }
+        }
+        // Files the runs leave alone keep one time in both trees.
+        const auto stale = [&](const std::string& rel, const char* text) {
+            SetLocalTime(temp.WriteFile("dst/" + rel, text), 2019, 1, 1, 0, 0, 0);
+        };
+        switch (extra) {
+        case 0: stale(folder + "/orphan", "orphan"); break;
+        case 1: stale(folder + "/s1/gone/inside", "orphan folder"); break;
+        case 2: stale(folder + "x", "orphan beside"); break;
+        case 3: stale(folder + "/s0", "a file in a folder's way"); break;
+        default: break;
+        }
+    }
+    temp.WriteFile("dst/w150", "a file where the source has a folder");
+}
+
+// Runs the tree that `make` builds once on one thread and once on sixteen,
+// and expects the same result, reports, list, plan and destination.
+template <typename Make, typename Setup>
+void ExpectParallelAsSerial(const PlanCase& c, unsigned seed, Make make, Setup setup) {
+    TempDir serialTree, parallelTree;
+    make(serialTree, seed);
+    make(parallelTree, seed);
+    Cls_FileCopy serial, parallel;
+    for (Cls_FileCopy* job : {&serial, &parallel}) job->setIsRecordPlan(true);
+    Configure(serial, serialTree, c);
+    Configure(parallel, parallelTree, c);
+    setup(serial, serialTree);
+    setup(parallel, parallelTree);
+    serial.setWorkerThreads(1);
+    parallel.setWorkerThreads(16);
+    EXPECT_EQ(serial.PFncBln_FileCopy_withCreateFolder(), parallel.PFncBln_FileCopy_withCreateFolder());
+    const std::string a = serialTree.Path(), b = parallelTree.Path();
+    EXPECT_EQ(WithoutRoot(serial.GetStr_Report(), a), WithoutRoot(parallel.GetStr_Report(), b)) << seed;
+    EXPECT_EQ(WithoutRoot(serial.getReport_FileList(), a), WithoutRoot(parallel.getReport_FileList(), b)) << seed;
+    EXPECT_EQ(WithoutRoot(serial.getReport_Plan(), a), WithoutRoot(parallel.getReport_Plan(), b)) << seed;
+    EXPECT_EQ(Differences(Snapshot(serialTree / "dst", false), Snapshot(parallelTree / "dst", false)),
+              std::vector<std::string>{})
+        << seed;
+}
+
 // Workers finish in any order; what the run shows never depends on it.
 TEST_P(FileCopyPlanTest, ParallelRunGivesWhatARunOnOneThreadGives) {
-    const PlanCase& c = GetParam();
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        TempDir serialTree, parallelTree;
-        MakeTree(serialTree, seed);
-        MakeTree(parallelTree, seed);
         // Read-only copies the run may not clear, and a folder in a file's way: failures.
-        Cls_FileCopy serial, parallel;
-        for (Cls_FileCopy* job : {&serial, &parallel}) job->setIsRecordPlan(true);
-        Configure(serial, serialTree, c);
-        Configure(parallel, parallelTree, c);
-        serialTree.MakeDir("dst/d0/f7.txt");
-        parallelTree.MakeDir("dst/d0/f7.txt");
-        serial.setWorkerThreads(1);
-        parallel.setWorkerThreads(16);
-        EXPECT_EQ(serial.PFncBln_FileCopy_withCreateFolder(), parallel.PFncBln_FileCopy_withCreateFolder());
-        const std::string a = serialTree.Path(), b = parallelTree.Path();
-        EXPECT_EQ(WithoutRoot(serial.GetStr_Report(), a), WithoutRoot(parallel.GetStr_Report(), b)) << seed;
-        EXPECT_EQ(WithoutRoot(serial.getReport_FileList(), a), WithoutRoot(parallel.getReport_FileList(), b)) << seed;
-        EXPECT_EQ(WithoutRoot(serial.getReport_Plan(), a), WithoutRoot(parallel.getReport_Plan(), b)) << seed;
-        EXPECT_EQ(Differences(Snapshot(serialTree / "dst", false), Snapshot(parallelTree / "dst", false)),
-                  std::vector<std::string>{})
-            << seed;
+        ExpectParallelAsSerial(GetParam(), seed, MakeTree,
+                               [](Cls_FileCopy&, const TempDir& tree) { tree.MakeDir("dst/d0/f7.txt"); });
+    }
+}
+
+TEST_P(FileCopyPlanTest, WideTreeParallelRunGivesWhatARunOnOneThreadGives) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        ExpectParallelAsSerial(GetParam(), seed, MakeWideTree, [](Cls_FileCopy& job, const TempDir&) {
+            job.setFilter_AddFolder("w140");
+            job.setFilter_AddFolder("s1");
+            job.setIsLimit_Folder(true);
+        });
     }
 }
 
