@@ -299,9 +299,9 @@ void Cls_FileCopy::ReportJobError() {
 }
 
 void Cls_FileCopy::ClearReportTexts() {
-    FileListText.clear();
-    RemovedFilesText.clear();
-    RemovedDirsText.clear();
+    FileListText.Clear();
+    RemovedFilesText.Clear();
+    RemovedDirsText.Clear();
 }
 
 
@@ -1157,18 +1157,14 @@ bool Cls_FileCopy::IsExtensionSelected(const std::string& name) const {
 
 void Cls_FileCopy::AddReportLine(const std::string& text, bool removed, bool isDirectory) {
     if (!removed) {
-        FileListText += text;
-        FileListText += CrLf;
+        FileListText.Append(text);
+        FileListText.Append(CrLf, 2);
     } else if (isDirectory) {
         ++RemovedDirCount;
-        RemovedDirsText += "RemDir : ";
-        RemovedDirsText += text;
-        RemovedDirsText += CrLf;
+        RemovedDirsText.Append(std::string("RemDir : ") + text + CrLf);
     } else {
         ++RemovedFileCount;
-        RemovedFilesText += "Remove : ";
-        RemovedFilesText += text;
-        RemovedFilesText += CrLf;
+        RemovedFilesText.Append(std::string("Remove : ") + text + CrLf);
     }
 }
 
@@ -1219,11 +1215,16 @@ std::string Cls_FileCopy::FailureSection() const {
 }
 
 std::string Cls_FileCopy::getReport_FileList() const {
-    std::string result = FileListText;
-    for (const std::string* section : {&RemovedFilesText, &RemovedDirsText, &FailedText}) {
-        if (section->empty()) continue;
+    const std::string& failed = FailedText;
+    const std::size_t rest = RemovedFilesText.Size() + RemovedDirsText.Size() + failed.size() + 6;
+    std::string result = FileListText.Joined(rest);
+    const auto addSection = [&result](const std::string& section) {
+        if (section.empty()) return;
         if (!result.empty()) result += CrLf;
-        result += *section;
-    }
+        result += section;
+    };
+    addSection(RemovedFilesText.Joined());
+    addSection(RemovedDirsText.Joined());
+    addSection(failed);
     return result.empty() ? std::string("なし") : result;
 }

@@ -13,6 +13,7 @@
 #include "app/KeyedCollection.h"
 #include "app/FolderHandle.h"
 #include "engine/BlockQueue.h"
+#include "engine/ChunkedText.h"
 #include "engine/Cls_FileSystem.h"
 
 class CopyWorkerPool;
@@ -265,9 +266,9 @@ private:
     std::int32_t NotNewerCount = 0;
     std::int32_t RemovedFileCount = 0;
     std::int32_t RemovedDirCount = 0;
-    std::string FileListText;
-    std::string RemovedFilesText;
-    std::string RemovedDirsText;
+    ChunkedText FileListText;
+    ChunkedText RemovedFilesText;
+    ChunkedText RemovedDirsText;
     bool IsAbort = false;
     bool HasShowControl = false;
     ProgressTextBox* ShowControl = nullptr;
