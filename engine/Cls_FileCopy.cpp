@@ -452,12 +452,13 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
     if (!IsFolderSelected(pair.srcPath, isRoot)) return true;
     if (!pair.src) return true;  // a source root that does not exist
 
+    // Shared with the outcomes of its files, which keep it as long as they need it.
     auto listing = std::make_shared<SourceFolder>();
     listing->path = pair.srcPath;
     std::vector<FolderEntry>& source = listing->entries;
+    pair.listing = std::move(listing);
     std::vector<FolderEntry> dest;
     if (!ReadFolder(pair, source, dest)) return !Stopped;
-    pair.listing = listing;
     SubFolders subs;
     if (!IsNoAnderTheWorld) {
         for (const FolderEntry& e : source) {
@@ -471,9 +472,7 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
     if (IsSynchronized && !RemoveOrphans(pair, source, dest)) return false;
     if (Stopped) return false;
     if (IsNoAnderTheWorld) return true;
-    // The outcomes still in hand keep the listing as long as they need it.
     pair.listing.reset();
-    listing.reset();
     dest.clear();
     return WalkSubFolders(pair, subs);
 }
@@ -632,9 +631,7 @@ bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, FolderPair& child) {
         FolderHandle dst;
         child.dstError = parent.dst->OpenChild(child.name, dst);
         if (child.dstError == 0) child.dst = std::make_shared<FolderHandle>(std::move(dst));
-        scan.destListed = false;
     }
-    if (!child.dst) scan.destListed = false;
     return true;
 }
 
