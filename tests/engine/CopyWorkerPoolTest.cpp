@@ -1,0 +1,55 @@
+#include "engine/CopyWorkerPool.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The walk's folder scans are queued as urgent: they go before the copies
+// queued earlier, and keep their own order.
+TEST(CopyWorkerPoolTest, UrgentTasksRunBeforeOrdinaryOnesInTheirOwnOrder) {
+    CopyWorkerPool pool(1);
+    std::atomic<bool> started{false}, release{false};
+    pool.Submit([&] {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    std::mutex mutex;
+    std::string order;
+    const auto record = [&](char c) {
+        return [&, c] {
+            std::lock_guard<std::mutex> lock(mutex);
+            order += c;
+        };
+    };
+    pool.Submit(record('a'));
+    pool.Submit(record('b'));
+    pool.Submit(record('U'), true);
+    pool.Submit(record('V'), true);
+    release = true;
+    pool.Wait();
+    EXPECT_EQ(order, "UVab");
+}
+
+// Many short tasks from several submitters, with the workers sleeping and
+// waking in between: none is lost and Wait returns once all have run.
+TEST(CopyWorkerPoolTest, EveryTaskRunsAcrossSleepsAndWakeUps) {
+    CopyWorkerPool pool(8);
+    std::atomic<int> done{0};
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 500; ++i) pool.Submit([&] { ++done; }, i % 3 == 0);
+        pool.Wait();
+        EXPECT_EQ(done.load(), (round + 1) * 500);
+        // Long enough for the workers to stop looking and sleep.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 == 0 ? 2 : 0));
+    }
+}
+
+}  // namespace
