@@ -318,11 +318,11 @@ void ExpectOldCopyKept(const TempDir& temp) {
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/b"), "b");
 }
 
-TEST(FileCopyFailedCopyTest, VanishedSource) {
-    TempDir temp;
-    temp.WriteFile("src/a", "new a");
-    temp.WriteFile("src/b", "b");
-    temp.WriteFile("dst/a", "old a");
+// Runs src into dst while src/a vanishes the moment the walk shows it
+// (after its folder was listed); `configure` sets the job up further.
+// Expects the run to fail with a reported as not found and b copied.
+template <typename Configure>
+void ExpectVanishedSourceReported(const TempDir& temp, Configure configure) {
     FakeProgressBox box;
     box.onPump = [&](const std::string& shown) {
         if (shown == temp / "src/a") fs::remove(shown);
@@ -330,12 +330,21 @@ TEST(FileCopyFailedCopyTest, VanishedSource) {
     Cls_FileCopy job;
     job.setProp_PathFrom(temp / "src");
     job.setProp_PathTo(temp / "dst");
+    configure(job);
     job.SetShowControl(&box);
     EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-    ExpectOldCopyKept(temp);
     EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
     EXPECT_EQ(job.getReport_FileList(),
               Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", "見つかりません")}));
+}
+
+TEST(FileCopyFailedCopyTest, VanishedSource) {
+    TempDir temp;
+    temp.WriteFile("src/a", "new a");
+    temp.WriteFile("src/b", "b");
+    temp.WriteFile("dst/a", "old a");
+    ExpectVanishedSourceReported(temp, [](Cls_FileCopy&) {});
+    ExpectOldCopyKept(temp);
 }
 
 // A file that vanishes before its time is read, with a date window in force,
@@ -344,19 +353,7 @@ TEST(FileCopyFailedCopyTest, TimeThatCannotBeReadForTheDateWindow) {
     TempDir temp;
     temp.WriteFile("src/a", "a");
     temp.WriteFile("src/b", "b");
-    FakeProgressBox box;
-    box.onPump = [&](const std::string& shown) {
-        if (shown == temp / "src/a") fs::remove(shown);
-    };
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setFilter_SetDateIsNewerThanFileDate("20000101");
-    job.SetShowControl(&box);
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
-    EXPECT_EQ(job.getReport_FileList(),
-              Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", "見つかりません")}));
+    ExpectVanishedSourceReported(temp, [](Cls_FileCopy& job) { job.setFilter_SetDateIsNewerThanFileDate("20000101"); });
 }
 
 // Copies src into dst in a child process after `restrict` has limited it;
