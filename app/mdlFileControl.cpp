@@ -66,19 +66,23 @@ void MakeDirChain(std::string& path) {
 }
 
 
-std::string ShownText(const std::string& bytes) {
+void ShownTextInto(std::string& shown, std::string_view bytes) {
     static const char hex[] = "0123456789ABCDEF";
-    std::string shown;
-    shown.reserve(bytes.size());
+    shown.clear();
     for (std::size_t at = 0; at < bytes.size();) {
+        // Runs of plain ASCII, the usual case, go over in one piece.
+        std::size_t plain = at;
+        while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F && bytes[plain] != '\\') ++plain;
+        shown.append(bytes, at, plain - at);
+        if (plain == bytes.size()) break;
+        at = plain;
         const unsigned char c = static_cast<unsigned char>(bytes[at]);
-        if (c >= 0x20 && c < 0x7F) {
-            if (c == '\\') shown += '\\';
-            shown += static_cast<char>(c);
+        if (c == '\\') {
+            shown += "\\\\";
             ++at;
             continue;
         }
-        const std::size_t size = c >= 0x80 ? Utf8Text::WellFormedLength(std::string_view(bytes).substr(at)) : 0;
+        const std::size_t size = c >= 0x80 ? Utf8Text::WellFormedLength(bytes.substr(at)) : 0;
         if (size > 0) {
             shown.append(bytes, at, size);
             at += size;
@@ -89,5 +93,11 @@ std::string ShownText(const std::string& bytes) {
         shown += hex[c & 0xF];
         ++at;
     }
+}
+
+std::string ShownText(const std::string& bytes) {
+    std::string shown;
+    shown.reserve(bytes.size());
+    ShownTextInto(shown, bytes);
     return shown;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The platform's path separator; every path helper of the program uses it.
 constexpr char PathSeparator = '/';
@@ -30,3 +31,5 @@ std::string TrimBlanks(const std::string& text);
 // backslash becomes "\\", so every shown text names exactly one byte string.
 // Valid UTF-8 without controls or backslashes comes back unchanged.
 std::string ShownText(const std::string& bytes);
+// The same into `shown`, whose buffer is reused: for texts made once a file.
+void ShownTextInto(std::string& shown, std::string_view bytes);

@@ -445,7 +445,7 @@ bool Cls_FileCopy::OpenRoots(FolderPair& root) {
 }
 
 bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
-    ShowProgress(ShownText(pair.srcPath));
+    ShowProgress(pair.srcPath);
     // The question comes after every box of the work before it.
     if (IsAbort && !FinishCopies()) return false;
     if (AskAbort()) return false;
@@ -642,9 +642,11 @@ bool Cls_FileCopy::IsDestinationRoot(const FolderPair& pair) {
     return HasDestIdentity && pair.srcIdentity == DestIdentity;
 }
 
-void Cls_FileCopy::ShowProgress(const std::string& text) {
+// Runs for every file: the shown text is made in a buffer the job keeps.
+void Cls_FileCopy::ShowProgress(const std::string& path) {
     if (!HasShowControl || ShowControl == nullptr) return;
-    ShowControl->SetText(text);
+    ShownTextInto(ProgressText, path);
+    ShowControl->SetText(ProgressText);
     ShowControl->ProcessPendingEvents();
 }
 
@@ -675,9 +677,8 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
             if (IsUndetermined(e)) ReportUndetermined(pair, e.name);
             if (e.target != EntryKind::File) continue;
             if (HasShowControl) {
-                std::string path;
-                JoinInto(path, pair.srcPath, e.name);
-                ShowProgress(ShownText(path));
+                JoinInto(ProgressPath, pair.srcPath, e.name);
+                ShowProgress(ProgressPath);
             }
             if (IsExtensionSelected(e.name)) {
                 while (counterpart != dest.end() && counterpart->name < e.name) ++counterpart;

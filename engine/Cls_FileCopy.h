@@ -205,7 +205,7 @@ private:
     static void AwaitScan(FolderScan& scan);
     bool OpenSubFolder(FolderPair& parent, FolderPair& child);
     bool ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest);
-    void ShowProgress(const std::string& text);
+    void ShowProgress(const std::string& path);
     bool AskAbort();
     bool IsFolderSelected(const std::string& dir, bool isRoot) const;
     bool CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
@@ -272,6 +272,8 @@ private:
     bool IsAbort = false;
     bool HasShowControl = false;
     ProgressTextBox* ShowControl = nullptr;
+    std::string ProgressPath;  // the path being shown, and its shown text
+    std::string ProgressText;
     bool HasFolders = false;
     KeyedCollection<std::string> Folders;
     bool IsLimit_Folder = true;

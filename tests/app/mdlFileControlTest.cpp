@@ -10,6 +10,27 @@
 
 namespace {
 
+struct ShownCase {
+    std::string bytes, shown;
+};
+
+class ShownTextTest : public ::testing::TestWithParam<ShownCase> {};
+
+// The buffer form must give the same text whatever the buffer held before.
+TEST_P(ShownTextTest, EscapesExactlyTheBytesAPersonCannotRead) {
+    EXPECT_EQ(ShownText(GetParam().bytes), GetParam().shown);
+    std::string reused = "an older and much longer text that was shown before this one";
+    ShownTextInto(reused, GetParam().bytes);
+    EXPECT_EQ(reused, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownTextTest,
+    ::testing::Values(ShownCase{"", ""}, ShownCase{"/data/file.txt", "/data/file.txt"},
+                      ShownCase{"a\\b\\", "a\\\\b\\\\"}, ShownCase{"caf\xe9/x", "caf\\xE9/x"},
+                      ShownCase{"\x7f\x01" "end", "\\x7F\\x01end"}, ShownCase{"日本語/ﾌｧｲﾙ", "日本語/ﾌｧｲﾙ"},
+                      ShownCase{"\xe6\x97", "\\xE6\\x97"}, ShownCase{"x\xe6\x97\xa5y", "x日y"}));
+
 struct JoinCase {
     std::string left, right, expected;
 };

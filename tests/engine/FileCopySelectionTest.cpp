@@ -459,6 +459,26 @@ TEST(FileCopyAbortTest, AskedOnEnteringEachFolderUntilConfirmed) {
     EXPECT_EQ(box.pumps, static_cast<int>(box.texts.size()));
 }
 
+// The line is made in reused buffers: a short path after a long one, and
+// names that must be escaped, show exactly their own text.
+TEST(FileCopyProgressTest, ShowsEveryFolderAndFileInWalkOrderAsAPersonReadsIt) {
+    TempDir temp;
+    for (const char* file : {"src/a-rather-long-file-name.txt", "src/z", "src/sub/b\\c", "src/sub/caf\xe9"}) {
+        temp.WriteFile(file, "x");
+    }
+    Cls_FileCopy job;
+    FakeProgressBox box;
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    job.SetShowControl(&box);
+    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+
+    const std::string src = temp / "src";
+    EXPECT_EQ(box.texts, (std::vector<std::string>{src, src + "/a-rather-long-file-name.txt", src + "/z", src + "/sub",
+                                                   src + "/sub/b\\\\c", src + "/sub/caf\\xE9"}));
+}
+
 TEST(FileCopyAbortTest, JobWithoutProgressBoxNeverYields) {
     TempDir temp;
     for (const char* file : {"src/f", "src/a/f"}) temp.WriteFile(file, "x");
