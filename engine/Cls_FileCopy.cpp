@@ -771,21 +771,21 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool d
         outcome.folder = pair.listing;
         outcome.fileName = &name;
         outcome.destListed = destListed;
-        outcome.from = pair.src;
-        outcome.into = pair.dst;
+        outcome.from = pair.src.get();
+        outcome.into = pair.dst.get();
     };
     if (pair.dst && Pool) {
         FileOutcome& outcome = Outcomes.emplace_back();
         fill(outcome);
         outcome.task = FileOutcome::Task::Decide;
-        StartTask(outcome);
+        StartTask(outcome, pair.src, pair.dst);
         return;
     }
     FileOutcome outcome;
     fill(outcome);
     if (SelectAndDecide(outcome)) {
         if (PrepareDestFolder(pair)) {
-            outcome.into = pair.dst;
+            outcome.into = pair.dst.get();
             outcome.task = IsDryRun ? FileOutcome::Task::None : FileOutcome::Task::Copy;
         } else {
             Fail(outcome, pair.dstError);
@@ -793,7 +793,7 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool d
     }
     if (outcome.task == FileOutcome::Task::None) outcome.done.Set();
     Outcomes.push_back(std::move(outcome));
-    if (Outcomes.back().task != FileOutcome::Task::None) StartTask(Outcomes.back());
+    if (Outcomes.back().task != FileOutcome::Task::None) StartTask(Outcomes.back(), pair.src, pair.dst);
 }
 
 std::string Cls_FileCopy::FileOutcome::FullPath() const {
@@ -851,7 +851,8 @@ bool Cls_FileCopy::Fail(FileOutcome& outcome, int error) const {
     return false;
 }
 
-void Cls_FileCopy::StartTask(FileOutcome& outcome) {
+void Cls_FileCopy::StartTask(FileOutcome& outcome, const std::shared_ptr<FolderHandle>& from,
+                             const std::shared_ptr<FolderHandle>& into) {
     if (!Pool) {
         RunTask(outcome);
         outcome.done.Set();
@@ -859,6 +860,12 @@ void Cls_FileCopy::StartTask(FileOutcome& outcome) {
     }
     // `outcome` stays where it is until it is applied, which waits for it.
     Chunk.push_back(&outcome);
+    if (from.get() != ChunkFrom || into.get() != ChunkInto) {
+        ChunkFolders.push_back(from);
+        ChunkFolders.push_back(into);
+        ChunkFrom = from.get();
+        ChunkInto = into.get();
+    }
     if (Chunk.size() >= ChunkSize) SubmitChunk();
 }
 
@@ -866,17 +873,22 @@ void Cls_FileCopy::StartTask(FileOutcome& outcome) {
 // folders in walk order, so a worker owns whole small folders and the
 // folder locks of the destination are rarely fought over, and the walk wakes
 // a worker once for many files; a large folder is spread over several
-// workers.
+// workers. The chunk keeps its folders open until it has run.
 void Cls_FileCopy::SubmitChunk() {
     if (Chunk.empty()) return;
     std::vector<FileOutcome*> items;
     items.swap(Chunk);
+    auto folders = std::make_shared<std::vector<std::shared_ptr<FolderHandle>>>();
+    folders->swap(ChunkFolders);
+    ChunkFrom = ChunkInto = nullptr;
     try {
-        Pool->Submit([this, items] {
+        Pool->Submit([this, items, folders] {
             for (FileOutcome* outcome : items) {
                 RunTask(*outcome);
                 outcome->done.Set();
             }
+            // The descriptors go now, not when the outcomes are applied.
+            folders->clear();
             // Once a chunk: every worker writing one counter for every file
             // would make them wait for each other.
             Completed.fetch_add(1, std::memory_order_release);
@@ -900,12 +912,11 @@ void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
                 Fail(outcome, error);
                 outcome.failure = static_cast<int>(FailureKind::Remove);
             }
-            outcome.into.reset();
+            outcome.into = nullptr;
             return;
         }
         if (outcome.task == FileOutcome::Task::Decide && (!SelectAndDecide(outcome) || IsDryRun)) {
-            outcome.from.reset();
-            outcome.into.reset();
+            outcome.from = outcome.into = nullptr;
             return;
         }
         const int error = outcome.into->CopyFileFrom(*outcome.from, outcome.Name(), outcome.Name(), outcome.target);
@@ -915,9 +926,7 @@ void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
         outcome.fatal = true;
         outcome.fatalText = error.what();
     }
-    // The handles go now, so the descriptors do not wait for the apply.
-    outcome.from.reset();
-    outcome.into.reset();
+    outcome.from = outcome.into = nullptr;
 }
 
 // Applies one outcome: counters, report lines and its error message. False
@@ -1046,14 +1055,14 @@ void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool 
     removal.task = FileOutcome::Task::Remove;
     removal.name = name;
     removal.line = pair.dstPath;
-    removal.into = pair.dst;
+    removal.into = pair.dst.get();
     if (inTheWay || !Pool) {
         RunTask(removal);
         QueueFinished(std::move(removal));
         return;
     }
     Outcomes.push_back(std::move(removal));
-    StartTask(Outcomes.back());
+    StartTask(Outcomes.back(), nullptr, pair.dst);
 }
 
 // Into the trash when asked for and possible; for good otherwise, once the

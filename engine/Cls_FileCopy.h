@@ -180,7 +180,10 @@ private:
         int error = 0;     // Failed: errno
         int failure = 0;   // Failed: a FailureKind (a copy by default)
         bool isFolder = false;  // Removed: a folder, else a file (`src` holds its path)
-        std::shared_ptr<FolderHandle> from, into;  // the two folders; `into` null while missing
+        // The two folders, `into` null while missing; kept open by the chunk
+        // the outcome's task runs in, and not used after the task.
+        FolderHandle* from = nullptr;
+        FolderHandle* into = nullptr;
         std::string name;         // the name when it is no file of `folder` (a removal)
         bool destListed = false;  // the destination folder holds an entry of that name
         EntryStatus target;       // the destination entry as the decision saw it
@@ -220,7 +223,8 @@ private:
     void CopyOneFile(FolderPair& pair, const std::string& name, bool destListed);
     bool SelectAndDecide(FileOutcome& outcome) const;
     bool Fail(FileOutcome& outcome, int error) const;
-    void StartTask(FileOutcome& outcome);
+    void StartTask(FileOutcome& outcome, const std::shared_ptr<FolderHandle>& from,
+                   const std::shared_ptr<FolderHandle>& into);
     void SubmitChunk();
     void RunTask(FileOutcome& outcome) const;
     bool FinishCopies();
@@ -317,6 +321,11 @@ private:
     BlockQueue<FileOutcome> Outcomes;      // decided and not yet applied (stable addresses)
     bool Stopped = false;                  // a failure applied at a wait ends the run
     std::vector<FileOutcome*> Chunk;       // collected for the next worker task
+    // The folders of the chunk's outcomes, each run of them once, so a file
+    // costs no count of its folders' owners on the walk and on a worker.
+    std::vector<std::shared_ptr<FolderHandle>> ChunkFolders;
+    const FolderHandle* ChunkFrom = nullptr;  // the last pair in ChunkFolders
+    const FolderHandle* ChunkInto = nullptr;
     std::atomic<std::uint64_t> Completed{0};  // outcomes finished by the workers, to wait on
     std::size_t ScansAhead = 0;            // sub-folders handed out for scanning, not yet walked
     std::size_t ScanLimit = 0;             // at most so many, all levels together

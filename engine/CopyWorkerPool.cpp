@@ -5,6 +5,10 @@
 #include <system_error>
 #include <utility>
 
+namespace {
+const auto SearchTime = std::chrono::microseconds(500);
+}  // namespace
+
 unsigned CopyWorkerPool::DefaultThreadCount() {
     const unsigned processors = std::thread::hardware_concurrency();
     // Copies wait for the disk, so more threads than processors help them;
@@ -70,19 +74,25 @@ void CopyWorkerPool::Wait() {
 
 // A worker that runs out of tasks looks for new ones a little while before
 // it sleeps: the walk hands out many short tasks, and waking a sleeping
-// thread costs the walk more than most of them take.
+// thread costs the walk more than most of them take. A task that another
+// worker took first sends it back to looking, not to sleep; and it takes the
+// lock only when that is free, so the lookers never hold up the walk's
+// Submit. It stops looking with the lock held, before it checks the queue:
+// a task queued after that check finds one searcher fewer and wakes it.
 void CopyWorkerPool::AwaitWork(std::unique_lock<std::mutex>& lock) {
-    if (queued_.load(std::memory_order_relaxed) == 0 && !stopping_) {
+    const auto until = std::chrono::steady_clock::now() + SearchTime;
+    while (queue_.empty() && urgent_.empty() && !stopping_ && std::chrono::steady_clock::now() < until) {
         searching_.fetch_add(1);
         lock.unlock();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-        while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+        while (true) {
+            if (queued_.load(std::memory_order_relaxed) != 0 && lock.try_lock()) break;
+            if (std::chrono::steady_clock::now() >= until) {
+                lock.lock();
+                break;
+            }
             std::this_thread::yield();
         }
-        // Stops looking before it checks the queue under the lock: a task
-        // queued after that check finds no searcher and wakes a sleeper.
         searching_.fetch_sub(1);
-        lock.lock();
     }
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || !urgent_.empty(); });
 }
