@@ -318,6 +318,8 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         PrepareDateWindow();
         Outcomes.clear();
         Chunk.clear();
+        ChunkFiles = BatchedFiles = 0;
+        OpenBatch = nullptr;
         Stopped = false;
         // Each sub-folder scanned ahead holds two descriptors.
         ScanLimit = std::clamp<std::size_t>(FolderHandle::RaiseOpenLimit() / 8, 16, 1024);
@@ -337,6 +339,7 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
             FinishCopies();
         } catch (const std::exception&) {
             Chunk.clear();
+            OpenBatch = nullptr;
             if (Pool) Pool->Wait();
             Outcomes.clear();
         }
@@ -775,10 +778,7 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool d
         outcome.into = pair.dst.get();
     };
     if (pair.dst && Pool) {
-        FileOutcome& outcome = Outcomes.emplace_back();
-        fill(outcome);
-        outcome.task = FileOutcome::Task::Decide;
-        StartTask(outcome, pair.src, pair.dst);
+        AddToBatch(pair, name, destListed);
         return;
     }
     FileOutcome outcome;
@@ -794,6 +794,64 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool d
     if (outcome.task == FileOutcome::Task::None) outcome.done.Set();
     Outcomes.push_back(std::move(outcome));
     if (Outcomes.back().task != FileOutcome::Task::None) StartTask(Outcomes.back(), pair.src, pair.dst);
+}
+
+// A file whose destination folder is open joins the batch of its folder;
+// a full batch goes to the chunk, so a large folder still spreads over
+// several workers.
+void Cls_FileCopy::AddToBatch(FolderPair& pair, const std::string& name, bool destListed) {
+    if (OpenBatch && (OpenBatch != &Outcomes.back() || OpenBatch->folder != pair.listing ||
+                      OpenBatch->batch->into != pair.dst)) {
+        CloseBatch();
+    }
+    if (!OpenBatch) {
+        FileOutcome& outcome = Outcomes.emplace_back();
+        outcome.kind = FileOutcome::Kind::NotSelected;
+        outcome.task = FileOutcome::Task::DecideBatch;
+        outcome.folder = pair.listing;
+        outcome.batch = std::make_unique<FileBatch>();
+        outcome.batch->from = pair.src;
+        outcome.batch->into = pair.dst;
+        OpenBatch = &outcome;
+    }
+    FileBatch& batch = *OpenBatch->batch;
+    batch.names.push_back(&name);
+    batch.destListed.push_back(destListed);
+    ++BatchedFiles;
+    if (batch.names.size() >= ChunkSize) CloseBatch();
+}
+
+// The open batch takes no more files and joins the chunk.
+void Cls_FileCopy::CloseBatch() {
+    if (!OpenBatch) return;
+    FileOutcome& outcome = *OpenBatch;
+    OpenBatch = nullptr;
+    Chunk.push_back(&outcome);
+    ChunkFiles += outcome.batch->names.size();
+    if (ChunkFiles >= ChunkSize) SubmitChunk();
+}
+
+// Decides and copies the batch's files in their order, as RunTask does one.
+// May run on a worker thread.
+void Cls_FileCopy::RunBatch(FileBatch& batch) const {
+    for (std::size_t index = 0; index < batch.names.size(); ++index) {
+        FileOutcome one;
+        one.fileName = batch.names[index];
+        one.destListed = batch.destListed[index];
+        one.from = batch.from.get();
+        one.into = batch.into.get();
+        one.task = FileOutcome::Task::Decide;
+        RunTask(one);
+        if (one.kind == FileOutcome::Kind::NotNewer && !one.fatal) {
+            ++batch.notNewer;
+        } else if (one.kind != FileOutcome::Kind::NotSelected || one.fatal) {
+            batch.shown.push_back(std::move(one));
+            // Nothing after a failure that ends the run is touched.
+            if (batch.shown.back().fatal) break;
+        }
+    }
+    batch.from.reset();
+    batch.into.reset();
 }
 
 std::string Cls_FileCopy::FileOutcome::FullPath() const {
@@ -860,13 +918,14 @@ void Cls_FileCopy::StartTask(FileOutcome& outcome, const std::shared_ptr<FolderH
     }
     // `outcome` stays where it is until it is applied, which waits for it.
     Chunk.push_back(&outcome);
+    ++ChunkFiles;
     if (from.get() != ChunkFrom || into.get() != ChunkInto) {
         ChunkFolders.push_back(from);
         ChunkFolders.push_back(into);
         ChunkFrom = from.get();
         ChunkInto = into.get();
     }
-    if (Chunk.size() >= ChunkSize) SubmitChunk();
+    if (ChunkFiles >= ChunkSize) SubmitChunk();
 }
 
 // Hands the collected files to one worker. A chunk holds the files of a few
@@ -875,9 +934,14 @@ void Cls_FileCopy::StartTask(FileOutcome& outcome, const std::shared_ptr<FolderH
 // a worker once for many files; a large folder is spread over several
 // workers. The chunk keeps its folders open until it has run.
 void Cls_FileCopy::SubmitChunk() {
+    if (OpenBatch) {
+        CloseBatch();  // submits a chunk that has grown full
+        if (Chunk.empty()) return;
+    }
     if (Chunk.empty()) return;
     std::vector<FileOutcome*> items;
     items.swap(Chunk);
+    ChunkFiles = 0;
     auto folders = std::make_shared<std::vector<std::shared_ptr<FolderHandle>>>();
     folders->swap(ChunkFolders);
     ChunkFrom = ChunkInto = nullptr;
@@ -915,6 +979,10 @@ void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
             outcome.into = nullptr;
             return;
         }
+        if (outcome.task == FileOutcome::Task::DecideBatch) {
+            RunBatch(*outcome.batch);
+            return;
+        }
         if (outcome.task == FileOutcome::Task::Decide && (!SelectAndDecide(outcome) || IsDryRun)) {
             outcome.from = outcome.into = nullptr;
             return;
@@ -932,6 +1000,8 @@ void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
 // Applies one outcome: counters, report lines and its error message. False
 // after a failure that ends the run.
 bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
+    // A batch's files come first; a failure that ended the batch, after them.
+    if (outcome.batch && !ApplyBatch(outcome)) return false;
     if (outcome.fatal) {
         ShowRuntimeError(RuntimeError(RuntimeError::InvalidArgument, outcome.fatalText, JobSource));
         return false;
@@ -959,12 +1029,29 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     return true;
 }
 
+bool Cls_FileCopy::ApplyBatch(FileOutcome& outcome) {
+    FileBatch& batch = *outcome.batch;
+    NotNewerCount += static_cast<std::int32_t>(batch.notNewer);
+    batch.notNewer = 0;
+    for (FileOutcome& one : batch.shown) {
+        one.folder = outcome.folder;
+        if (!ApplyOutcome(one)) return false;
+    }
+    batch.shown.clear();
+    return true;
+}
+
+void Cls_FileCopy::PopOutcome() {
+    if (Outcomes.front().batch) BatchedFiles -= Outcomes.front().batch->names.size();
+    Outcomes.pop_front();
+}
+
 // Applies the finished outcomes at the front, in walk order, without
 // waiting for the others. False after a failure that ends the run.
 bool Cls_FileCopy::ApplyFinished() {
     while (!Stopped && !Outcomes.empty() && Outcomes.front().done.IsSet()) {
         if (!ApplyOutcome(Outcomes.front())) Stopped = true;
-        Outcomes.pop_front();
+        PopOutcome();
     }
     return !Stopped;
 }
@@ -977,8 +1064,9 @@ bool Cls_FileCopy::FinishCopies() {
         Pool->Wait();
     }
     // Every outcome is finished now; none is dropped unapplied.
-    for (; !Outcomes.empty(); Outcomes.pop_front()) {
+    while (!Outcomes.empty()) {
         if (!Stopped && !ApplyOutcome(Outcomes.front())) Stopped = true;
+        PopOutcome();
     }
     return !Stopped;
 }
@@ -987,7 +1075,7 @@ bool Cls_FileCopy::FinishCopies() {
 // while too many are left, waits for the oldest one.
 bool Cls_FileCopy::FinishIfMany() {
     if (!ApplyFinished()) return false;
-    while (Outcomes.size() >= OutcomeBatch) {
+    while (Outcomes.size() + BatchedFiles >= OutcomeBatch) {
         SubmitChunk();
         const std::uint64_t seen = Completed.load(std::memory_order_acquire);
         if (!Outcomes.front().done.IsSet()) Completed.wait(seen, std::memory_order_acquire);

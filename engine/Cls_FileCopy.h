@@ -162,14 +162,28 @@ private:
         bool IsSet() const { return value.load(std::memory_order_acquire); }
     };
 
-    // One file whose ending is selected, in walk order. Its decision and copy
-    // may run on a worker; everything the run shows or counts for it is
-    // applied on the caller's thread afterwards, in this order.
+    struct FileOutcome;
+    // Files of one folder that one worker decides and copies in turn: the
+    // walk makes one outcome for them, not one a file. Only the files that
+    // were copied or failed come back one by one, in their order.
+    struct FileBatch {
+        std::shared_ptr<FolderHandle> from, into;  // kept open until the batch has run
+        std::vector<const std::string*> names;     // in the folder's listing
+        std::vector<bool> destListed;
+        std::vector<FileOutcome> shown;
+        std::size_t notNewer = 0;
+    };
+
+    // One file whose ending is selected, in walk order, or a batch of them.
+    // Its decision and copy may run on a worker; everything the run shows or
+    // counts for it is applied on the caller's thread afterwards, in this
+    // order.
     struct FileOutcome {
         enum class Kind { Copied, NotNewer, Failed, NotSelected, Removed };
         // What a worker still does: nothing, the copy, decide and copy, or
-        // remove the entry `name` of `into` (whose path `line` then holds).
-        enum class Task { None, Copy, Decide, Remove };
+        // remove the entry `name` of `into` (whose path `line` then holds),
+        // or decide and copy the files of `batch`.
+        enum class Task { None, Copy, Decide, Remove, DecideBatch };
         Kind kind = Kind::Copied;
         Task task = Task::None;
         std::string src;   // the full path (bytes) when `folder` is null
@@ -189,6 +203,7 @@ private:
         EntryStatus target;       // the destination entry as the decision saw it
         bool fatal = false;       // a failure outside the file system ends the run
         std::string fatalText;
+        std::unique_ptr<FileBatch> batch;
         DoneFlag done;
         std::string FullPath() const;
         const std::string& Name() const { return fileName ? *fileName : name; }
@@ -221,6 +236,11 @@ private:
 
     bool PrepareDestFolder(FolderPair& pair);
     void CopyOneFile(FolderPair& pair, const std::string& name, bool destListed);
+    void AddToBatch(FolderPair& pair, const std::string& name, bool destListed);
+    void CloseBatch();
+    void RunBatch(FileBatch& batch) const;
+    bool ApplyBatch(FileOutcome& outcome);
+    void PopOutcome();
     bool SelectAndDecide(FileOutcome& outcome) const;
     bool Fail(FileOutcome& outcome, int error) const;
     void StartTask(FileOutcome& outcome, const std::shared_ptr<FolderHandle>& from,
@@ -321,6 +341,9 @@ private:
     BlockQueue<FileOutcome> Outcomes;      // decided and not yet applied (stable addresses)
     bool Stopped = false;                  // a failure applied at a wait ends the run
     std::vector<FileOutcome*> Chunk;       // collected for the next worker task
+    std::size_t ChunkFiles = 0;            // the files of Chunk, batches counted whole
+    FileOutcome* OpenBatch = nullptr;      // the last outcome, still taking files
+    std::size_t BatchedFiles = 0;          // files in batches not yet applied
     // The folders of the chunk's outcomes, each run of them once, so a file
     // costs no count of its folders' owners on the walk and on a worker.
     std::vector<std::shared_ptr<FolderHandle>> ChunkFolders;
