@@ -36,6 +36,25 @@ std::map<std::string, std::string> Snapshot(const std::string& root, bool folder
     return state;
 }
 
+// The source file `rel` (modified on a day of January 2020) and, by `copy`,
+// its destination: 0 none, 1 older, 2 newer, 3 older and read-only, 4 a
+// folder in its place.
+void WriteFilePair(const TempDir& temp, const std::string& rel, int day, int copy) {
+    SetLocalTime(temp.WriteFile("src/" + rel, "source " + rel), 2020, 1, day, 0, 0, 0);
+    switch (copy) {
+    case 0: break;
+    case 1: SetLocalTime(temp.WriteFile("dst/" + rel, "older"), 2019, 1, 1, 0, 0, 0); break;
+    case 2: SetLocalTime(temp.WriteFile("dst/" + rel, "newer"), 2021, 1, 1, 0, 0, 0); break;
+    case 3: {
+        const std::string older = temp.WriteFile("dst/" + rel, "read-only older");
+        SetLocalTime(older, 2019, 1, 1, 0, 0, 0);
+        SetMode(older, 0444);
+        break;
+    }
+    default: temp.MakeDir("dst/" + rel); break;
+    }
+}
+
 // A tree of folders and files on both sides, from a seed: new, changed and
 // unchanged files, orphans of both kinds, read-only copies, a file where the
 // source has a folder.
@@ -48,18 +67,8 @@ void MakeTree(const TempDir& temp, unsigned seed) {
         const std::string folder = "d" + std::to_string(d) + (pick(3) == 0 ? "/e" + std::to_string(d) : "");
         for (int f = 0; f < 8; ++f) {
             const std::string rel = folder + "/f" + std::to_string(f) + (pick(2) ? ".txt" : ".log");
-            SetLocalTime(temp.WriteFile("src/" + rel, "source " + rel), 2020, 1, 1 + pick(20), 0, 0, 0);
-            switch (pick(4)) {
-            case 0: break;  // new
-            case 1: SetLocalTime(temp.WriteFile("dst/" + rel, "older"), 2019, 1, 1, 0, 0, 0); break;
-            case 2: SetLocalTime(temp.WriteFile("dst/" + rel, "newer"), 2021, 1, 1, 0, 0, 0); break;
-            case 3: {
-                const std::string copy = temp.WriteFile("dst/" + rel, "read-only older");
-                SetLocalTime(copy, 2019, 1, 1, 0, 0, 0);
-                SetMode(copy, 0444);
-                break;
-            }
-            }
+            const int day = 1 + pick(20);
+            WriteFilePair(temp, rel, day, pick(4));
         }
         if (pick(2)) temp.WriteFile("dst/" + folder + "/orphan" + std::to_string(d), "orphan");
         if (pick(2)) temp.WriteFile("dst/d" + std::to_string(d) + "/gone/inside", "orphan folder");
@@ -174,6 +183,25 @@ void MakeWideTree(const TempDir& temp, unsigned seed) {
     temp.WriteFile("dst/w150", "a file where the source has a folder");
 }
 
+// One folder of many files, more than several batches of workers take at a
+// time, with new, older, newer and read-only copies and failures among them
+// (folders where copies should go), and a few sub-folders after them.
+void MakeLargeFolder(const TempDir& temp, unsigned seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](int n) { return static_cast<int>(random() % n); };
+    temp.MakeDir("src");
+    temp.MakeDir("dst/big");
+    for (int f = 0; f < 700; ++f) {
+        const std::string rel = "big/f" + std::to_string(1000 + f) + (pick(2) ? ".txt" : ".log");
+        const int day = 1 + pick(20);
+        WriteFilePair(temp, rel, day, pick(5));
+    }
+    for (int d = 0; d < 3; ++d) {
+        SetLocalTime(temp.WriteFile("src/big/sub" + std::to_string(d) + "/f.txt", "below"), 2020, 2, 1, 0, 0, 0);
+    }
+    temp.WriteFile("dst/big/orphan", "orphan");
+}
+
 // Runs the tree that `make` builds once on one thread and once on sixteen,
 // and expects the same result, reports, list, plan and destination.
 template <typename Make, typename Setup>
@@ -215,6 +243,12 @@ TEST_P(FileCopyPlanTest, WideTreeParallelRunGivesWhatARunOnOneThreadGives) {
             job.setFilter_AddFolder("s1");
             job.setIsLimit_Folder(true);
         });
+    }
+}
+
+TEST_P(FileCopyPlanTest, LargeFolderParallelRunGivesWhatARunOnOneThreadGives) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        ExpectParallelAsSerial(GetParam(), seed, MakeLargeFolder, [](Cls_FileCopy&, const TempDir&) {});
     }
 }
 
