@@ -531,11 +531,12 @@ bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
 // within the window of this folder and the limit of the whole walk.
 void Cls_FileCopy::ScanAhead(FolderPair& parent, SubFolders& subs) {
     if (!Pool) return;
-    while (subs.next < subs.names.size() && subs.ahead.size() < ScanWindow && ScansAhead < ScanLimit) {
-        FolderPair& child = subs.ahead.emplace_back();
-        PrepareSubFolder(parent, subs.names[subs.next++], child);
-        SubmitScan(child.scan);
+    const std::size_t first = subs.ahead.size();
+    while (subs.next < subs.names.size() && subs.ahead.size() < ScanWindow &&
+           ScansAhead + (subs.ahead.size() - first) < ScanLimit) {
+        PrepareSubFolder(parent, subs.names[subs.next++], subs.ahead.emplace_back());
     }
+    SubmitScans(subs, first);
 }
 
 void Cls_FileCopy::PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const {
@@ -551,13 +552,23 @@ void Cls_FileCopy::PrepareSubFolder(FolderPair& parent, const std::string& name,
     child.scan = std::move(scan);
 }
 
-void Cls_FileCopy::SubmitScan(const std::shared_ptr<FolderScan>& scan) {
+// Hands the scans of subs.ahead from `first` on to the workers at once.
+void Cls_FileCopy::SubmitScans(SubFolders& subs, std::size_t first) {
+    if (first == subs.ahead.size()) return;
     try {
-        Pool->Submit([scan] { RunScan(*scan); }, true);
-        scan->submitted = true;
-        ++ScansAhead;
+        ScanTasks.clear();
+        for (std::size_t index = first; index < subs.ahead.size(); ++index) {
+            ScanTasks.emplace_back([scan = subs.ahead[index].scan] { RunScan(*scan); });
+        }
+        Pool->SubmitAll(ScanTasks, true);
     } catch (const std::exception&) {
-        // Not handed out: the walk scans it itself when it gets there.
+        // Not handed out: the walk scans them itself when it gets there.
+        ScanTasks.clear();
+        return;
+    }
+    for (std::size_t index = first; index < subs.ahead.size(); ++index) {
+        subs.ahead[index].scan->submitted = true;
+        ++ScansAhead;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -218,7 +219,7 @@ private:
     bool WalkSubFolders(FolderPair& pair, SubFolders& subs);
     void ScanAhead(FolderPair& parent, SubFolders& subs);
     void PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const;
-    void SubmitScan(const std::shared_ptr<FolderScan>& scan);
+    void SubmitScans(SubFolders& subs, std::size_t first);
     static void RunScan(FolderScan& scan);
     static void AwaitScan(FolderScan& scan);
     bool OpenSubFolder(FolderPair& parent, FolderPair& child);
@@ -351,6 +352,7 @@ private:
     const FolderHandle* ChunkInto = nullptr;
     std::atomic<std::uint64_t> Completed{0};  // outcomes finished by the workers, to wait on
     std::size_t ScansAhead = 0;            // sub-folders handed out for scanning, not yet walked
+    std::vector<std::function<void()>> ScanTasks;  // reused by SubmitScans
     std::size_t ScanLimit = 0;             // at most so many, all levels together
 
     // Failures of the run, in walk order.

@@ -45,8 +45,28 @@ void CopyWorkerPool::Submit(std::function<void()> task, bool urgent) {
         (urgent ? urgent_ : queue_).push_back(std::move(task));
         queued = queued_.fetch_add(1) + 1;
     }
-    // Workers still looking take as many tasks without being woken.
-    if (queued > static_cast<std::size_t>(searching_.load())) wake_.notify_one();
+    WakeFor(queued, 1);
+}
+
+void CopyWorkerPool::SubmitAll(std::vector<std::function<void()>>& tasks, bool urgent) {
+    if (tasks.empty()) return;
+    std::size_t queued = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::deque<std::function<void()>>& into = urgent ? urgent_ : queue_;
+        for (std::function<void()>& task : tasks) {
+            into.push_back(std::move(task));
+            queued = queued_.fetch_add(1) + 1;
+        }
+    }
+    WakeFor(queued, tasks.size());
+    tasks.clear();
+}
+
+void CopyWorkerPool::WakeFor(std::size_t queued, std::size_t added) {
+    const auto searching = static_cast<std::size_t>(searching_.load());
+    if (queued <= searching) return;
+    for (std::size_t wakes = std::min(queued - searching, added); wakes > 0; --wakes) wake_.notify_one();
 }
 
 bool CopyWorkerPool::TakeTask(std::function<void()>& task) {

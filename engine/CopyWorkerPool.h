@@ -30,6 +30,8 @@ public:
     // Queues a task. A task must not throw. An urgent task is taken before
     // every ordinary one (urgent ones keep their order among themselves).
     void Submit(std::function<void()> task, bool urgent = false);
+    // Queues all of `tasks` at once, in their order, and empties it.
+    void SubmitAll(std::vector<std::function<void()>>& tasks, bool urgent = false);
     // Runs queued tasks on the calling thread as well, then returns once
     // every task submitted so far has finished.
     void Wait();
@@ -39,6 +41,9 @@ private:
     void AwaitWork(std::unique_lock<std::mutex>& lock);
     // With mutex_ held: takes the next task, or returns false when the queue is empty.
     bool TakeTask(std::function<void()>& task);
+    // After `added` tasks were queued: wakes sleepers for those that the
+    // workers still looking will not take.
+    void WakeFor(std::size_t queued, std::size_t added);
 
     std::mutex mutex_;
     std::condition_variable wake_;

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,10 +34,13 @@ TEST(CopyWorkerPoolTest, UrgentTasksRunBeforeOrdinaryOnesInTheirOwnOrder) {
     pool.Submit(record('a'));
     pool.Submit(record('b'));
     pool.Submit(record('U'), true);
-    pool.Submit(record('V'), true);
+    std::vector<std::function<void()>> several{record('V'), record('W')};
+    pool.SubmitAll(several, true);
+    EXPECT_TRUE(several.empty());
+    pool.Submit(record('X'), true);
     release = true;
     pool.Wait();
-    EXPECT_EQ(order, "UVab");
+    EXPECT_EQ(order, "UVWXab");
 }
 
 // Many short tasks from several submitters, with the workers sleeping and
@@ -44,7 +49,16 @@ TEST(CopyWorkerPoolTest, EveryTaskRunsAcrossSleepsAndWakeUps) {
     CopyWorkerPool pool(8);
     std::atomic<int> done{0};
     for (int round = 0; round < 20; ++round) {
-        for (int i = 0; i < 500; ++i) pool.Submit([&] { ++done; }, i % 3 == 0);
+        std::vector<std::function<void()>> several;
+        for (int i = 0; i < 500; ++i) {
+            if (round % 2 == 0) {
+                pool.Submit([&] { ++done; }, i % 3 == 0);
+                continue;
+            }
+            // A burst at a time, as the walk hands out the scans of a folder.
+            several.emplace_back([&] { ++done; });
+            if (several.size() == 10) pool.SubmitAll(several, i % 3 == 0);
+        }
         pool.Wait();
         EXPECT_EQ(done.load(), (round + 1) * 500);
         // Long enough for the workers to stop looking and sleep.
