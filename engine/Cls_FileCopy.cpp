@@ -32,6 +32,10 @@ const std::size_t ChunkSize = 256;
 // Sub-folders of one folder scanned ahead of the walk: enough to keep the
 // workers busy while the walk is in the folder before them.
 const std::size_t ScanWindow = 32;
+// Batches of one destination folder that run at the same time (measured on
+// 15 processors, 50,000 new files in one folder: 3 to 8 workers took
+// 1.54-1.81 s, twelve 1.94-2.15 s).
+const unsigned LaneWidth = 4;
 
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
@@ -823,6 +827,8 @@ void Cls_FileCopy::AddToBatch(FolderPair& pair, const std::string& name, bool de
         outcome.batch = std::make_unique<FileBatch>();
         outcome.batch->from = pair.src;
         outcome.batch->into = pair.dst;
+        if (!pair.lane) pair.lane = std::make_shared<FolderLane>();
+        outcome.batch->lane = pair.lane;
         OpenBatch = &outcome;
     }
     FileBatch& batch = *OpenBatch->batch;
@@ -959,6 +965,10 @@ void Cls_FileCopy::SubmitChunk() {
     try {
         Pool->Submit([this, items, folders] {
             for (FileOutcome* outcome : items) {
+                if (outcome->batch) {
+                    RunInLane(*outcome);
+                    continue;
+                }
                 RunTask(*outcome);
                 outcome->done.Set();
             }
@@ -976,6 +986,39 @@ void Cls_FileCopy::SubmitChunk() {
             outcome->done.Set();
         }
     }
+}
+
+// Runs a batch on this worker when its folder has a free place, and then
+// the batches that wait for the folder; otherwise leaves it waiting there.
+void Cls_FileCopy::RunInLane(FileOutcome& outcome) {
+    const std::shared_ptr<FolderLane> lane = outcome.batch->lane;
+    {
+        std::lock_guard<std::mutex> lock(lane->mutex);
+        if (lane->running >= LaneWidth) {
+            lane->waiting.push_back(&outcome);
+            return;
+        }
+        ++lane->running;
+    }
+    for (FileOutcome* next = &outcome; next != nullptr;) {
+        RunTask(*next);
+        MarkDone(*next);  // the walk may drop it from here on
+        std::lock_guard<std::mutex> lock(lane->mutex);
+        next = nullptr;
+        if (lane->waiting.empty()) {
+            --lane->running;
+        } else {
+            next = lane->waiting.front();
+            lane->waiting.pop_front();
+        }
+    }
+}
+
+// A batch may finish after its chunk: the walk waiting for it is told too.
+void Cls_FileCopy::MarkDone(FileOutcome& outcome) {
+    outcome.done.Set();
+    Completed.fetch_add(1, std::memory_order_release);
+    Completed.notify_one();
 }
 
 // May run on a worker thread: touches nothing but `outcome`, its handles

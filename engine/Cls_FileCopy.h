@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -125,6 +126,17 @@ private:
         bool submitted = false;     // handed to the workers (the walk thread's own mark)
     };
 
+    struct FileOutcome;
+    // The batches of one destination folder: only a few run at a time, the
+    // others wait here for a worker of the folder, so a large folder does
+    // not set every worker against the folder's lock (one new entry at a
+    // time). Batches of other folders meanwhile go to the other workers.
+    struct FolderLane {
+        std::mutex mutex;
+        std::deque<FileOutcome*> waiting;
+        unsigned running = 0;
+    };
+
     // A source folder and its destination counterpart, each open while the
     // walk is below them. Paths are kept as bytes for the reports only;
     // nothing is ever reached through them.
@@ -140,6 +152,7 @@ private:
         std::shared_ptr<FolderScan> scan;        // its opening and listing (none for the roots)
         FolderIdentity srcIdentity;              // of the source side, for sub-folders
         std::shared_ptr<const SourceFolder> listing;  // while its files are queued
+        std::shared_ptr<FolderLane> lane;        // its batches' lane, once it has one
     };
 
     // The sub-folders of one folder, in walk order: the names still to come
@@ -163,12 +176,12 @@ private:
         bool IsSet() const { return value.load(std::memory_order_acquire); }
     };
 
-    struct FileOutcome;
     // Files of one folder that one worker decides and copies in turn: the
     // walk makes one outcome for them, not one a file. Only the files that
     // were copied or failed come back one by one, in their order.
     struct FileBatch {
         std::shared_ptr<FolderHandle> from, into;  // kept open until the batch has run
+        std::shared_ptr<FolderLane> lane;
         std::vector<const std::string*> names;     // in the folder's listing
         std::vector<bool> destListed;
         std::vector<FileOutcome> shown;
@@ -240,6 +253,8 @@ private:
     void AddToBatch(FolderPair& pair, const std::string& name, bool destListed);
     void CloseBatch();
     void RunBatch(FileBatch& batch) const;
+    void RunInLane(FileOutcome& outcome);
+    void MarkDone(FileOutcome& outcome);
     bool ApplyBatch(FileOutcome& outcome);
     void PopOutcome();
     bool SelectAndDecide(FileOutcome& outcome) const;

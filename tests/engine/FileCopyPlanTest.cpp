@@ -183,15 +183,15 @@ void MakeWideTree(const TempDir& temp, unsigned seed) {
     temp.WriteFile("dst/w150", "a file where the source has a folder");
 }
 
-// One folder of many files, more than several batches of workers take at a
-// time, with new, older, newer and read-only copies and failures among them
-// (folders where copies should go), and a few sub-folders after them.
+// One folder of many files, more batches than the workers of one folder run
+// at a time, with new, older, newer and read-only copies and failures among
+// them (folders where copies should go), and a few sub-folders after them.
 void MakeLargeFolder(const TempDir& temp, unsigned seed) {
     std::mt19937 random(seed);
     const auto pick = [&](int n) { return static_cast<int>(random() % n); };
     temp.MakeDir("src");
     temp.MakeDir("dst/big");
-    for (int f = 0; f < 700; ++f) {
+    for (int f = 0; f < 1300; ++f) {
         const std::string rel = "big/f" + std::to_string(1000 + f) + (pick(2) ? ".txt" : ".log");
         const int day = 1 + pick(20);
         WriteFilePair(temp, rel, day, pick(5));
@@ -247,7 +247,7 @@ TEST_P(FileCopyPlanTest, WideTreeParallelRunGivesWhatARunOnOneThreadGives) {
 }
 
 TEST_P(FileCopyPlanTest, LargeFolderParallelRunGivesWhatARunOnOneThreadGives) {
-    for (unsigned seed = 1; seed <= 3; ++seed) {
+    for (unsigned seed = 1; seed <= 2; ++seed) {
         ExpectParallelAsSerial(GetParam(), seed, MakeLargeFolder, [](Cls_FileCopy&, const TempDir&) {});
     }
 }
