@@ -465,7 +465,8 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
     std::vector<FolderEntry>& source = listing->entries;
     pair.listing = std::move(listing);
     std::vector<FolderEntry> dest;
-    if (!ReadFolder(pair, source, dest)) return !Stopped;
+    FilePlan plan;
+    if (!ReadFolder(pair, source, dest, plan)) return !Stopped;
     SubFolders subs;
     if (!IsNoAnderTheWorld) {
         for (const FolderEntry& e : source) {
@@ -475,7 +476,7 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
         ScanAhead(pair, subs);
     }
     if (pair.dst && !IsNoCopy && !IsDryRun) RemoveStaleTemporaries(pair, dest);
-    if (!CopyFolderFiles(pair, source, dest)) return false;
+    if (!CopyFolderFiles(pair, source, dest, plan)) return false;
     if (IsSynchronized && !RemoveOrphans(pair, source, dest)) return false;
     if (Stopped) return false;
     if (IsNoAnderTheWorld) return true;
@@ -485,9 +486,11 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
 }
 
 // Both sides' listings of `pair`: its scan's, or read now (the roots, and a
-// destination side opened again since the scan). False when nothing of the
+// destination side opened again since the scan), and the scan's plan of the
+// files when it was made from these listings. False when nothing of the
 // source side is known: then no destination entry may be judged an orphan.
-bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest) {
+bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest,
+                              FilePlan& plan) {
     int listError = 0;
     int destError = 0;
     bool destRead = false;
@@ -499,6 +502,7 @@ bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source
             destError = scan.destListError;
             dest.swap(scan.dest);
             destRead = true;
+            std::swap(plan, scan.plan);
         }
         pair.scan.reset();
     } else {
@@ -515,6 +519,7 @@ bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source
         pair.dstFailureRecorded = true;
         pair.dst.reset();
         dest.clear();
+        plan.ready = false;
     }
     return true;
 }
@@ -562,7 +567,7 @@ void Cls_FileCopy::SubmitScans(SubFolders& subs, std::size_t first) {
     try {
         ScanTasks.clear();
         for (std::size_t index = first; index < subs.ahead.size(); ++index) {
-            ScanTasks.emplace_back([scan = subs.ahead[index].scan] { RunScan(*scan); });
+            ScanTasks.emplace_back([this, scan = subs.ahead[index].scan] { RunScan(*scan); });
         }
         Pool->SubmitAll(ScanTasks, true);
     } catch (const std::exception&) {
@@ -578,7 +583,7 @@ void Cls_FileCopy::SubmitScans(SubFolders& subs, std::size_t first) {
 
 // Opens and lists one sub-folder on both sides; does nothing when another
 // thread has taken it. Touches nothing but `scan`: runs on any thread.
-void Cls_FileCopy::RunScan(FolderScan& scan) {
+void Cls_FileCopy::RunScan(FolderScan& scan) const {
     int expected = 0;
     if (!scan.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
     try {
@@ -596,6 +601,7 @@ void Cls_FileCopy::RunScan(FolderScan& scan) {
             if (scan.dst && scan.list && scan.listError == 0) {
                 scan.destListError = scan.dst->ReadEntries(scan.dest);
                 scan.destListed = true;
+                if (scan.destListError == 0 && CanPlanFiles()) PlanFiles(scan.source, scan.dest, scan.plan);
             }
         }
     } catch (const std::exception&) {
@@ -603,6 +609,7 @@ void Cls_FileCopy::RunScan(FolderScan& scan) {
         scan.source.clear();
         scan.dest.clear();
         scan.destListed = false;
+        scan.plan.ready = false;
         if (scan.srcError == 0) scan.listError = ENOMEM;
     }
     scan.parentSrc.reset();
@@ -612,7 +619,7 @@ void Cls_FileCopy::RunScan(FolderScan& scan) {
 }
 
 // Waits for the scan, or makes it here when no worker has taken it yet.
-void Cls_FileCopy::AwaitScan(FolderScan& scan) {
+void Cls_FileCopy::AwaitScan(FolderScan& scan) const {
     RunScan(scan);
     for (int seen = scan.state.load(std::memory_order_acquire); seen != 2;
          seen = scan.state.load(std::memory_order_acquire)) {
@@ -685,11 +692,16 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
 // counted; a file whose ending is selected is decided here or, when its
 // destination folder is open, on a worker beside the copy.
 bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
-                                   const std::vector<FolderEntry>& dest) {
+                                   const std::vector<FolderEntry>& dest, FilePlan& plan) {
     try {
+        if (pair.dst && CanPlanFiles()) {
+            if (!plan.ready) PlanFiles(source, dest, plan);
+            if (plan.ready) return QueuePlannedFiles(pair, plan);
+        }
         // Both listings are sorted alike: one pass over each finds the counterparts.
         auto counterpart = dest.begin();
-        for (const FolderEntry& e : source) {
+        for (std::uint32_t index = 0; index < source.size(); ++index) {
+            const FolderEntry& e = source[index];
             if (IsHiddenName(e.name)) continue;
             // An entry whose kind cannot be told may be a file: never skipped in silence.
             if (IsUndetermined(e)) ReportUndetermined(pair, e.name);
@@ -700,7 +712,7 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
             }
             if (IsExtensionSelected(e.name)) {
                 while (counterpart != dest.end() && counterpart->name < e.name) ++counterpart;
-                CopyOneFile(pair, e.name, counterpart != dest.end() && counterpart->name == e.name);
+                CopyOneFile(pair, index, counterpart != dest.end() && counterpart->name == e.name);
             }
             ++AllFilesCount;
             if (!FinishIfMany()) return false;
@@ -713,6 +725,53 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
         ShowRuntimeError(failure);
         return false;
     }
+}
+
+// Files are planned, and go to the workers a batch at a time, when no path
+// is shown for each of them and the workers decide them.
+bool Cls_FileCopy::CanPlanFiles() const { return Pool && !HasShowControl; }
+
+// The pass of CopyFolderFiles without the walk's own steps; not ready when
+// an entry must be reported in walk order (then the walk goes file by file).
+// Touches nothing but `plan` and the run's fixed settings: runs on a worker.
+void Cls_FileCopy::PlanFiles(const std::vector<FolderEntry>& source, const std::vector<FolderEntry>& dest,
+                             FilePlan& plan) const {
+    plan = FilePlan{};
+    auto counterpart = dest.begin();
+    for (std::uint32_t index = 0; index < source.size(); ++index) {
+        const FolderEntry& e = source[index];
+        if (IsHiddenName(e.name)) continue;
+        if (IsUndetermined(e)) {
+            plan = FilePlan{};
+            return;
+        }
+        if (e.target != EntryKind::File) continue;
+        ++plan.fileCount;
+        if (!IsExtensionSelected(e.name)) continue;
+        while (counterpart != dest.end() && counterpart->name < e.name) ++counterpart;
+        plan.files.push_back(index);
+        plan.destListed.push_back(counterpart != dest.end() && counterpart->name == e.name);
+    }
+    plan.ready = true;
+}
+
+bool Cls_FileCopy::QueuePlannedFiles(FolderPair& pair, FilePlan& plan) {
+    AllFilesCount += plan.fileCount;
+    for (std::size_t first = 0; first < plan.files.size(); first += ChunkSize) {
+        FileBatch& batch = BatchFor(pair);
+        const std::size_t last = std::min(plan.files.size(), first + ChunkSize);
+        if (first == 0 && last == plan.files.size()) {
+            batch.files.swap(plan.files);
+            batch.destListed.swap(plan.destListed);
+        } else {
+            batch.files.assign(plan.files.begin() + first, plan.files.begin() + last);
+            batch.destListed.assign(plan.destListed.begin() + first, plan.destListed.begin() + last);
+        }
+        BatchedFiles += last - first;
+        CloseBatch();
+        if (!FinishIfMany()) return false;
+    }
+    return true;
 }
 
 void Cls_FileCopy::ReportUndetermined(const FolderPair& pair, const std::string& name) {
@@ -784,7 +843,8 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
 // made here, where a missing folder can be created first. The outcome joins
 // the queue only once decided here: recording a folder failure queues the
 // failure, which comes first.
-void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool destListed) {
+void Cls_FileCopy::CopyOneFile(FolderPair& pair, std::uint32_t index, bool destListed) {
+    const std::string& name = pair.listing->entries[index].name;
     const auto fill = [&](FileOutcome& outcome) {
         outcome.folder = pair.listing;
         outcome.fileName = &name;
@@ -793,7 +853,7 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool d
         outcome.into = pair.dst.get();
     };
     if (pair.dst && Pool) {
-        AddToBatch(pair, name, destListed);
+        AddToBatch(pair, index, destListed);
         return;
     }
     FileOutcome outcome;
@@ -814,7 +874,16 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, const std::string& name, bool d
 // A file whose destination folder is open joins the batch of its folder;
 // a full batch goes to the chunk, so a large folder still spreads over
 // several workers.
-void Cls_FileCopy::AddToBatch(FolderPair& pair, const std::string& name, bool destListed) {
+void Cls_FileCopy::AddToBatch(FolderPair& pair, std::uint32_t index, bool destListed) {
+    FileBatch& batch = BatchFor(pair);
+    batch.files.push_back(index);
+    batch.destListed.push_back(destListed);
+    ++BatchedFiles;
+    if (batch.files.size() >= ChunkSize) CloseBatch();
+}
+
+// The open batch of `pair`'s files, made when there is none.
+Cls_FileCopy::FileBatch& Cls_FileCopy::BatchFor(FolderPair& pair) {
     if (OpenBatch && (OpenBatch != &Outcomes.back() || OpenBatch->folder != pair.listing ||
                       OpenBatch->batch->into != pair.dst)) {
         CloseBatch();
@@ -831,11 +900,7 @@ void Cls_FileCopy::AddToBatch(FolderPair& pair, const std::string& name, bool de
         outcome.batch->lane = pair.lane;
         OpenBatch = &outcome;
     }
-    FileBatch& batch = *OpenBatch->batch;
-    batch.names.push_back(&name);
-    batch.destListed.push_back(destListed);
-    ++BatchedFiles;
-    if (batch.names.size() >= ChunkSize) CloseBatch();
+    return *OpenBatch->batch;
 }
 
 // The open batch takes no more files and joins the chunk.
@@ -844,16 +909,17 @@ void Cls_FileCopy::CloseBatch() {
     FileOutcome& outcome = *OpenBatch;
     OpenBatch = nullptr;
     Chunk.push_back(&outcome);
-    ChunkFiles += outcome.batch->names.size();
+    ChunkFiles += outcome.batch->files.size();
     if (ChunkFiles >= ChunkSize) SubmitChunk();
 }
 
 // Decides and copies the batch's files in their order, as RunTask does one.
 // May run on a worker thread.
-void Cls_FileCopy::RunBatch(FileBatch& batch) const {
-    for (std::size_t index = 0; index < batch.names.size(); ++index) {
+void Cls_FileCopy::RunBatch(FileOutcome& outcome) const {
+    FileBatch& batch = *outcome.batch;
+    for (std::size_t index = 0; index < batch.files.size(); ++index) {
         FileOutcome one;
-        one.fileName = batch.names[index];
+        one.fileName = &outcome.folder->entries[batch.files[index]].name;
         one.destListed = batch.destListed[index];
         one.from = batch.from.get();
         one.into = batch.into.get();
@@ -1034,7 +1100,7 @@ void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
             return;
         }
         if (outcome.task == FileOutcome::Task::DecideBatch) {
-            RunBatch(*outcome.batch);
+            RunBatch(outcome);
             return;
         }
         if (outcome.task == FileOutcome::Task::Decide && (!SelectAndDecide(outcome) || IsDryRun)) {
@@ -1096,7 +1162,7 @@ bool Cls_FileCopy::ApplyBatch(FileOutcome& outcome) {
 }
 
 void Cls_FileCopy::PopOutcome() {
-    if (Outcomes.front().batch) BatchedFiles -= Outcomes.front().batch->names.size();
+    if (Outcomes.front().batch) BatchedFiles -= Outcomes.front().batch->files.size();
     Outcomes.pop_front();
 }
 

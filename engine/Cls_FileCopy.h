@@ -109,6 +109,16 @@ private:
     // the walk does there (copies, removals, a folder made) waits until the
     // walk reaches the folder in its order. Taken by whichever thread comes
     // first, the walk included.
+    // The files of one folder that the run decides, worked out from both
+    // listings in one pass: their places in the source listing, whether the
+    // destination lists each, and the folder's count of ordinary files.
+    struct FilePlan {
+        std::vector<std::uint32_t> files;
+        std::vector<bool> destListed;
+        std::int32_t fileCount = 0;
+        bool ready = false;  // false: the walk goes through the folder file by file
+    };
+
     struct FolderScan {
         // What to open: `name` below the parents' handles (dst: none when the
         // walk knows the destination side is not there).
@@ -122,6 +132,7 @@ private:
         int listError = 0, destListError = 0;
         std::vector<FolderEntry> source, dest;
         bool destListed = false;
+        FilePlan plan;              // made with the listings when the run allows it
         std::atomic<int> state{0};  // 0 waiting, 1 being done, 2 done
         bool submitted = false;     // handed to the workers (the walk thread's own mark)
     };
@@ -182,7 +193,7 @@ private:
     struct FileBatch {
         std::shared_ptr<FolderHandle> from, into;  // kept open until the batch has run
         std::shared_ptr<FolderLane> lane;
-        std::vector<const std::string*> names;     // in the folder's listing
+        std::vector<std::uint32_t> files;          // places in the folder's listing
         std::vector<bool> destListed;
         std::vector<FileOutcome> shown;
         std::size_t notNewer = 0;
@@ -233,15 +244,19 @@ private:
     void ScanAhead(FolderPair& parent, SubFolders& subs);
     void PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const;
     void SubmitScans(SubFolders& subs, std::size_t first);
-    static void RunScan(FolderScan& scan);
-    static void AwaitScan(FolderScan& scan);
+    void RunScan(FolderScan& scan) const;
+    void AwaitScan(FolderScan& scan) const;
     bool OpenSubFolder(FolderPair& parent, FolderPair& child);
-    bool ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest);
+    bool ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest,
+                    FilePlan& plan);
+    bool CanPlanFiles() const;
+    void PlanFiles(const std::vector<FolderEntry>& source, const std::vector<FolderEntry>& dest, FilePlan& plan) const;
+    bool QueuePlannedFiles(FolderPair& pair, FilePlan& plan);
     void ShowProgress(const std::string& path);
     bool AskAbort();
     bool IsFolderSelected(const std::string& dir, bool isRoot) const;
     bool CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
-                         const std::vector<FolderEntry>& dest);
+                         const std::vector<FolderEntry>& dest, FilePlan& plan);
     bool IsFileSelected(const EntryStatus& source, const std::string& name) const;
     void ReportUndetermined(const FolderPair& pair, const std::string& name);
     bool IsInDateWindow(const EntryStatus& source) const;
@@ -249,10 +264,11 @@ private:
     bool IsExtensionSelected(const std::string& name) const;
 
     bool PrepareDestFolder(FolderPair& pair);
-    void CopyOneFile(FolderPair& pair, const std::string& name, bool destListed);
-    void AddToBatch(FolderPair& pair, const std::string& name, bool destListed);
+    void CopyOneFile(FolderPair& pair, std::uint32_t index, bool destListed);
+    FileBatch& BatchFor(FolderPair& pair);
+    void AddToBatch(FolderPair& pair, std::uint32_t index, bool destListed);
     void CloseBatch();
-    void RunBatch(FileBatch& batch) const;
+    void RunBatch(FileOutcome& outcome) const;
     void RunInLane(FileOutcome& outcome);
     void MarkDone(FileOutcome& outcome);
     bool ApplyBatch(FileOutcome& outcome);
