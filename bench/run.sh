@@ -224,9 +224,16 @@ parallel_copy() {
     touch -r "$1" "$2"
 }
 
+# warm_source DIR: reads every file of DIR once. The machine may drop pages
+# that were not touched for a few seconds (proactive reclaim); a tool that
+# follows one that did not read the source (the floor) would otherwise read
+# it from the disk while the others read it from memory.
+warm_source() { find "$1" -type f -print0 | xargs -0 -r -P "$CORES" -n 512 cat >/dev/null; }
+
 empty_destination() {
     remove_folder "$DST"
     mkdir "$DST"
+    warm_source "$SRC"
     sync
 }
 
@@ -307,6 +314,7 @@ sync_rclone() { timed rclone sync --transfers 16 --checkers 16 "$SYNC_SRC" "$DST
 stale_destination() {
     remove_folder "$DST"
     parallel_copy "$WORK/stale" "$DST"
+    warm_source "$SYNC_SRC"
     sync
 }
 
