@@ -473,6 +473,7 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
             if (e.kind == EntryKind::Folder) subs.names.push_back(e.name);
         }
         // The sub-folders are read while this folder's files are decided.
+        AdoptPrimed(pair, subs);
         ScanAhead(pair, subs);
     }
     if (pair.dst && !IsNoCopy && !IsDryRun) RemoveStaleTemporaries(pair, dest);
@@ -530,7 +531,10 @@ bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
         FolderPair& child = subs.ahead.front();
         const bool walk = OpenSubFolder(pair, child) && !IsDestinationRoot(child);
         ScanAhead(pair, subs);
+        // The next one's sub-folders are read while the walk is below this one.
+        if (subs.ahead.size() > 1) PrimeSubFolders(subs.ahead[1]);
         if (walk && !WalkFolder(child, false)) return false;
+        DropPrimed(child);
         subs.ahead.pop_front();
     }
     return true;
@@ -553,12 +557,74 @@ void Cls_FileCopy::PrepareSubFolder(FolderPair& parent, const std::string& name,
     child.name = name;
     JoinInto(child.srcPath, parent.srcPath, name);
     JoinInto(child.dstPath, parent.dstPath, name);
+    if (!child.scan) child.scan = MakeScan(parent.src, parent.dst, name);
+}
+
+std::shared_ptr<Cls_FileCopy::FolderScan> Cls_FileCopy::MakeScan(const std::shared_ptr<FolderHandle>& parentSrc,
+                                                                 const std::shared_ptr<FolderHandle>& parentDst,
+                                                                 const std::string& name) const {
     auto scan = std::make_shared<FolderScan>();
-    scan->parentSrc = parent.src;
-    scan->parentDst = parent.dst;
+    scan->parentSrc = parentSrc;
+    scan->parentDst = parentDst;
     scan->name = name;
-    scan->list = IsFolderSelected(child.srcPath, false);
-    child.scan = std::move(scan);
+    scan->list = IsFolderSelected(name, false);  // decided by the last piece alone
+    return scan;
+}
+
+// Hands out the scans of the first sub-folders of `folder`, a sub-folder the
+// walk has not reached yet, once its own scan has listed it: the walk then
+// finds them read when it gets there instead of waiting for them.
+void Cls_FileCopy::PrimeSubFolders(FolderPair& folder) {
+    if (IsNoAnderTheWorld || !folder.scan || !folder.primed.empty()) return;
+    const FolderScan& scan = *folder.scan;
+    if (scan.state.load(std::memory_order_acquire) != 2 || scan.srcError != 0 || !scan.list || scan.listError != 0) {
+        return;
+    }
+    for (const std::uint32_t index : scan.folders) {
+        if (folder.primed.size() >= ScanWindow || ScansAhead + folder.primed.size() >= ScanLimit) break;
+        folder.primed.push_back(MakeScan(scan.src, scan.dst, scan.source[index].name));
+    }
+    if (folder.primed.empty()) return;
+    folder.primedDst = scan.dst.get();
+    try {
+        ScanTasks.clear();
+        for (const auto& child : folder.primed) ScanTasks.emplace_back([this, child] { RunScan(*child); });
+        Pool->SubmitAll(ScanTasks, true);
+    } catch (const std::exception&) {
+        ScanTasks.clear();
+        return;  // not handed out: the walk scans them itself
+    }
+    for (const auto& child : folder.primed) child->submitted = true;
+    ScansAhead += folder.primed.size();
+}
+
+// Takes the primed scans as the first of `subs`: they were made from the
+// same listing, in its order, below the same handles; once the destination
+// side has been opened again they are of no use.
+void Cls_FileCopy::AdoptPrimed(FolderPair& pair, SubFolders& subs) {
+    if (pair.primed.empty()) return;
+    bool same = pair.primedDst == pair.dst.get() && pair.primed.size() <= subs.names.size();
+    for (std::size_t index = 0; same && index < pair.primed.size(); ++index) {
+        same = pair.primed[index]->name == subs.names[index];
+    }
+    if (!same) {
+        DropPrimed(pair);
+        return;
+    }
+    for (std::shared_ptr<FolderScan>& scan : pair.primed) {
+        FolderPair& child = subs.ahead.emplace_back();
+        child.scan = std::move(scan);
+        PrepareSubFolder(pair, subs.names[subs.next++], child);
+    }
+    pair.primed.clear();
+}
+
+// Primed scans nobody takes: they may still run, and their handles go then.
+void Cls_FileCopy::DropPrimed(FolderPair& folder) {
+    for (const auto& scan : folder.primed) {
+        if (scan->submitted) --ScansAhead;
+    }
+    folder.primed.clear();
 }
 
 // Hands the scans of subs.ahead from `first` on to the workers at once.
@@ -593,6 +659,9 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
             scan.src = std::make_shared<FolderHandle>(std::move(src));
             scan.srcIdentity = scan.src->Identity();
             if (scan.list) scan.listError = scan.src->ReadEntries(scan.source);
+            for (std::uint32_t index = 0; index < scan.source.size(); ++index) {
+                if (scan.source[index].kind == EntryKind::Folder) scan.folders.push_back(index);
+            }
         }
         if (scan.srcError == 0 && scan.parentDst) {
             FolderHandle dst;
@@ -610,6 +679,7 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
         scan.dest.clear();
         scan.destListed = false;
         scan.plan.ready = false;
+        scan.folders.clear();
         if (scan.srcError == 0) scan.listError = ENOMEM;
     }
     scan.parentSrc.reset();
@@ -690,7 +760,8 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
 
 // The file loop of one folder: every ordinary source file is shown and
 // counted; a file whose ending is selected is decided here or, when its
-// destination folder is open, on a worker beside the copy.
+// destination folder is open, on a worker beside the copy. Without a path
+// to show for each file, the folder's plan replaces the loop.
 bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                                    const std::vector<FolderEntry>& dest, FilePlan& plan) {
     try {
@@ -755,8 +826,10 @@ void Cls_FileCopy::PlanFiles(const std::vector<FolderEntry>& source, const std::
     plan.ready = true;
 }
 
+// The planned files, counted and handed to the workers in full batches.
 bool Cls_FileCopy::QueuePlannedFiles(FolderPair& pair, FilePlan& plan) {
     AllFilesCount += plan.fileCount;
+    CloseBatch();  // every batch below holds this plan's files only
     for (std::size_t first = 0; first < plan.files.size(); first += ChunkSize) {
         FileBatch& batch = BatchFor(pair);
         const std::size_t last = std::min(plan.files.size(), first + ChunkSize);

@@ -104,11 +104,6 @@ private:
         std::vector<FolderEntry> entries;
     };
 
-    // A sub-folder opened and listed on both sides ahead of the walk, on a
-    // worker, so the walk thread finds its listing ready. Only reads: what
-    // the walk does there (copies, removals, a folder made) waits until the
-    // walk reaches the folder in its order. Taken by whichever thread comes
-    // first, the walk included.
     // The files of one folder that the run decides, worked out from both
     // listings in one pass: their places in the source listing, whether the
     // destination lists each, and the folder's count of ordinary files.
@@ -119,6 +114,11 @@ private:
         bool ready = false;  // false: the walk goes through the folder file by file
     };
 
+    // A sub-folder opened and listed on both sides ahead of the walk, on a
+    // worker, so the walk thread finds its listing ready. Only reads: what
+    // the walk does there (copies, removals, a folder made) waits until the
+    // walk reaches the folder in its order. Taken by whichever thread comes
+    // first, the walk included.
     struct FolderScan {
         // What to open: `name` below the parents' handles (dst: none when the
         // walk knows the destination side is not there).
@@ -131,6 +131,7 @@ private:
         FolderIdentity srcIdentity;
         int listError = 0, destListError = 0;
         std::vector<FolderEntry> source, dest;
+        std::vector<std::uint32_t> folders;  // the places of the sub-folders in `source`
         bool destListed = false;
         FilePlan plan;              // made with the listings when the run allows it
         std::atomic<int> state{0};  // 0 waiting, 1 being done, 2 done
@@ -164,6 +165,10 @@ private:
         FolderIdentity srcIdentity;              // of the source side, for sub-folders
         std::shared_ptr<const SourceFolder> listing;  // while its files are queued
         std::shared_ptr<FolderLane> lane;        // its batches' lane, once it has one
+        // The scans of its first sub-folders, handed out from its own scan
+        // before the walk got here, and the destination handle they are below.
+        std::vector<std::shared_ptr<FolderScan>> primed;
+        const FolderHandle* primedDst = nullptr;
     };
 
     // The sub-folders of one folder, in walk order: the names still to come
@@ -242,7 +247,12 @@ private:
     bool WalkFolder(FolderPair& pair, bool isRoot);
     bool WalkSubFolders(FolderPair& pair, SubFolders& subs);
     void ScanAhead(FolderPair& parent, SubFolders& subs);
+    void PrimeSubFolders(FolderPair& folder);
+    void AdoptPrimed(FolderPair& pair, SubFolders& subs);
+    void DropPrimed(FolderPair& folder);
     void PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const;
+    std::shared_ptr<FolderScan> MakeScan(const std::shared_ptr<FolderHandle>& parentSrc,
+                                         const std::shared_ptr<FolderHandle>& parentDst, const std::string& name) const;
     void SubmitScans(SubFolders& subs, std::size_t first);
     void RunScan(FolderScan& scan) const;
     void AwaitScan(FolderScan& scan) const;
