@@ -586,16 +586,7 @@ void Cls_FileCopy::PrimeSubFolders(FolderPair& folder) {
     }
     if (folder.primed.empty()) return;
     folder.primedDst = scan.dst.get();
-    try {
-        ScanTasks.clear();
-        for (const auto& child : folder.primed) ScanTasks.emplace_back([this, child] { RunScan(*child); });
-        Pool->SubmitAll(ScanTasks, true);
-    } catch (const std::exception&) {
-        ScanTasks.clear();
-        return;  // not handed out: the walk scans them itself
-    }
-    for (const auto& child : folder.primed) child->submitted = true;
-    ScansAhead += folder.primed.size();
+    HandOutScans(folder.primed);
 }
 
 // Takes the primed scans as the first of `subs`: they were made from the
@@ -630,21 +621,24 @@ void Cls_FileCopy::DropPrimed(FolderPair& folder) {
 // Hands the scans of subs.ahead from `first` on to the workers at once.
 void Cls_FileCopy::SubmitScans(SubFolders& subs, std::size_t first) {
     if (first == subs.ahead.size()) return;
+    Handing.clear();
+    for (std::size_t index = first; index < subs.ahead.size(); ++index) Handing.push_back(subs.ahead[index].scan);
+    HandOutScans(Handing);
+}
+
+// Queues the scans under one lock; ones that could not be queued are left
+// for the walk, which scans them itself when it gets there.
+void Cls_FileCopy::HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans) {
     try {
         ScanTasks.clear();
-        for (std::size_t index = first; index < subs.ahead.size(); ++index) {
-            ScanTasks.emplace_back([this, scan = subs.ahead[index].scan] { RunScan(*scan); });
-        }
+        for (const auto& scan : scans) ScanTasks.emplace_back([this, scan] { RunScan(*scan); });
         Pool->SubmitAll(ScanTasks, true);
     } catch (const std::exception&) {
-        // Not handed out: the walk scans them itself when it gets there.
         ScanTasks.clear();
         return;
     }
-    for (std::size_t index = first; index < subs.ahead.size(); ++index) {
-        subs.ahead[index].scan->submitted = true;
-        ++ScansAhead;
-    }
+    for (const auto& scan : scans) scan->submitted = true;
+    ScansAhead += scans.size();
 }
 
 // Opens and lists one sub-folder on both sides; does nothing when another

@@ -254,6 +254,7 @@ private:
     std::shared_ptr<FolderScan> MakeScan(const std::shared_ptr<FolderHandle>& parentSrc,
                                          const std::shared_ptr<FolderHandle>& parentDst, const std::string& name) const;
     void SubmitScans(SubFolders& subs, std::size_t first);
+    void HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans);
     void RunScan(FolderScan& scan) const;
     void AwaitScan(FolderScan& scan) const;
     bool OpenSubFolder(FolderPair& parent, FolderPair& child);
@@ -393,7 +394,8 @@ private:
     const FolderHandle* ChunkInto = nullptr;
     std::atomic<std::uint64_t> Completed{0};  // outcomes finished by the workers, to wait on
     std::size_t ScansAhead = 0;            // sub-folders handed out for scanning, not yet walked
-    std::vector<std::function<void()>> ScanTasks;  // reused by SubmitScans
+    std::vector<std::shared_ptr<FolderScan>> Handing;  // reused by SubmitScans
+    std::vector<std::function<void()>> ScanTasks;      // reused by HandOutScans
     std::size_t ScanLimit = 0;             // at most so many, all levels together
 
     // Failures of the run, in walk order.
