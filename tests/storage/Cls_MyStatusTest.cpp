@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "storage/TextFileCodec.h"
 #include "support/FileSystemFixture.h"
 #include "support/ScriptedMessageBoxBackend.h"
+#include "support/CpuSeconds.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -582,13 +582,13 @@ double SecondsToLoadAndSave(const TempDir& dir, int settings, std::size_t& fileB
     const std::string text = Header + "\r\n<myItem>\r\n\t<List>" + list + "</List>\r\n" + elements + "\r\n</myItem>\r\n";
     dir.WriteFile("big/status_filecopy.xml", "\xEF\xBB\xBF" + text);
     fileBytes = text.size() + 3;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     Cls_MyStatus store;
     store.SetFilePath(dir / "big");
     EXPECT_TRUE(store.LoadFile());
     EXPECT_EQ(store.EntryCount(), static_cast<std::size_t>(settings));
     EXPECT_TRUE(store.SaveFile());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = ThreadCpuSeconds() - start;
     store.SetItem("設定" + std::to_string(settings - 1));
     EXPECT_EQ(store.Path先(), "/backup/表/" + std::to_string(settings - 1));
     return seconds;

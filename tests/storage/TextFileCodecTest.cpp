@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/RuntimeError.h"
 #include "storage/TextFileCodec.h"
+#include "support/CpuSeconds.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -135,11 +135,10 @@ TEST(TextFileTest, MissingFileIsFileNotFound) {
 // Decoding a large file must take time linear in its size, whatever its
 // content: ten times the bytes may cost at most about ten times the time.
 double SecondsToDecodeAndSplit(const std::string& bytes) {
-    const auto start = std::chrono::steady_clock::now();
-    const auto decoded = TextFileCodec::Decode(bytes);
-    const auto lines = TextFileCodec::SplitLines(decoded.text);
-    EXPECT_FALSE(lines.empty());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return BestCpuSecondsOf([&] {
+        const auto decoded = TextFileCodec::Decode(bytes);
+        EXPECT_FALSE(TextFileCodec::SplitLines(decoded.text).empty());
+    }, 3);
 }
 
 std::string Repeat(const std::string& unit, std::size_t bytes) {
