@@ -311,24 +311,55 @@ sync_driver_dated() { timed "$DRIVER" --sync --date-check --no-trash "$SYNC_SRC"
 sync_rsync() { timed rsync -a --delete "$SYNC_SRC/" "$DST/"; }
 sync_rclone() { timed rclone sync --transfers 16 --checkers 16 "$SYNC_SRC" "$DST"; }
 
+# The stale copy is written whole once a scenario. After that, every tool
+# leaves a mirror of the source behind, and only what a synchronize changes is
+# put back: the old copies of the changed files and the destination-only
+# entries. Writing it whole before every run would free and write the whole
+# tree each time; on a disk that discards freed blocks, the disk is then
+# still busy with that when the next tool starts.
+STALE_WRITTEN=0
 stale_destination() {
-    remove_folder "$DST"
-    parallel_copy "$WORK/stale" "$DST"
+    if [ "$STALE_WRITTEN" = 1 ]; then
+        (cd "$WORK/stale" && xargs -0 -r -a "$WORK/restore.list" -P "$CORES" -n 64 cp -a --parents -t "$DST")
+    else
+        remove_folder "$DST"
+        parallel_copy "$WORK/stale" "$DST"
+        STALE_WRITTEN=1
+    fi
     warm_source "$SYNC_SRC"
     sync
 }
 
+# restore_list: the stale copy's entries that a synchronize replaces or
+# removes, relative to it, NUL-separated (generated names hold no blanks).
+restore_list() {
+    { diff -rq "$SYNC_SRC" "$WORK/stale" || true; } | awk -v stale="$WORK/stale" '
+        function relative(path) { return path == stale ? "" : substr(path, length(stale) + 2) }
+        /^Files / { printf "%s%c", relative($4), 0 }
+        /^Only in / {
+            folder = substr($3, 1, length($3) - 1)
+            if (folder != stale && index(folder, stale "/") != 1) next
+            folder = relative(folder)
+            printf "%s%s%c", (folder == "" ? "" : folder "/"), $4, 0
+        }' >"$WORK/restore.list"
+}
+
 # A source with 5 % of its files changed in $SYNC_SRC and a stale copy with
-# 5 % destination-only files in $WORK/stale; the driver's first run checked.
+# 5 % destination-only files in $WORK/stale; the driver's first run checked,
+# and the first restored stale copy too.
 prepare_synchronize() {
     SYNC_SRC=$WORK/sync-src
+    STALE_WRITTEN=0
     parallel_copy "$SRC" "$SYNC_SRC"
     parallel_copy "$SRC" "$WORK/stale"
     note "changed $("$TREEGEN" change "$SYNC_SRC" --percent 5 --seed 2) source files," \
         "added $("$TREEGEN" orphans "$WORK/stale" --percent 5 --seed 3) destination-only files"
+    restore_list
     stale_destination
     COUNTING=0 sync_driver
     verify_mirror "$SYNC_SRC" "$DST" "synchronize"
+    stale_destination
+    verify_mirror "$WORK/stale" "$DST" "restoring the stale copy"
 }
 
 finish_synchronize() {
