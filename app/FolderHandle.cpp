@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "app/Descriptor.h"
@@ -26,6 +28,10 @@ const std::size_t TempSuffixSize = 6;
 // Set once the file system or the kernel has refused an anonymous file: the
 // named temporary is used from then on without trying again.
 std::atomic<bool> AnonymousFilesRefused{false};
+// Set once the kernel has refused to link an anonymous file by its
+// descriptor alone (before Linux 6.10 that takes a privilege): it is linked
+// through /proc from then on.
+std::atomic<bool> LinkByDescriptorRefused{false};
 
 EntryKind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return EntryKind::File;
@@ -159,9 +165,10 @@ int CopyContent(int in, int out, const struct stat& info) {
     return CopyRange(in, out, 0, -1);
 }
 
-int FinishContent(int in, int out, const struct stat& info) {
+// `modeIsSet`: the copy was created with its final permission bits.
+int FinishContent(int in, int out, const struct stat& info, bool modeIsSet) {
     if (const int error = CopyContent(in, out, info)) return error;
-    if (::fchmod(out, info.st_mode & 0777) != 0) return errno;
+    if (!modeIsSet && ::fchmod(out, info.st_mode & 0777) != 0) return errno;
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(out, times) != 0) return errno;
     return 0;
@@ -206,7 +213,7 @@ int CopyThroughNamedTemp(int folderFd, int in, const struct stat& info, const st
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
-    int error = FinishContent(in, out.Get(), info);
+    int error = FinishContent(in, out.Get(), info, false);
     if (error == 0) error = out.Close();
     if (error == 0) {
         const int renamed = replace ? ::renameat(folderFd, temp.c_str(), folderFd, name.c_str())
@@ -219,17 +226,50 @@ int CopyThroughNamedTemp(int folderFd, int in, const struct stat& info, const st
     return error;
 }
 
+// The permission bits the process's file mode mask takes from every file it
+// creates. Read once: this program never changes its mask. Unreadable, it
+// counts as masking all, so that every copy sets its mode itself.
+mode_t CreationMask() {
+    static const mode_t mask = [] {
+        Descriptor status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+        char text[4096];
+        const ssize_t got = status.Get() >= 0 ? ::read(status.Get(), text, sizeof text - 1) : -1;
+        if (got <= 0) return static_cast<mode_t>(0777);
+        text[got] = '\0';
+        const char* line = std::strstr(text, "\nUmask:");
+        return line ? static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8) & 0777) : static_cast<mode_t>(0777);
+    }();
+    return mask;
+}
+
+// Links the complete anonymous file `fd` as `name`: by the descriptor itself
+// where the kernel allows it, through its /proc path otherwise.
+int LinkAnonymousFile(int fd, int folderFd, const std::string& name) {
+    if (!LinkByDescriptorRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT) return errno;
+    }
+    if (::linkat(AT_FDCWD, ProcPath(fd).c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    // ENOENT above was the refusal, not a folder that went away.
+    LinkByDescriptorRefused = true;
+    return 0;
+}
+
 // A new file: written anonymously and linked into place once whole, so no
 // named temporary ever exists. ENOTSUP-like answers fall back to the name.
-int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::string& name) {
+// `exactMode`: a file created in the folder gets the mode it asks for, less
+// the process's mask; the copy then starts with its final permission bits
+// and needs no mode change.
+int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::string& name, bool exactMode) {
     if (!AnonymousFilesRefused.load(std::memory_order_relaxed)) {
-        Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+        const mode_t mode = info.st_mode & 0777;
+        Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (out.Get() >= 0) {
-            if (const int error = FinishContent(in, out.Get(), info)) return error;
-            if (::linkat(AT_FDCWD, ProcPath(out.Get()).c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                return out.Close();
-            }
-            if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return errno;
+            const bool modeIsSet = exactMode && (mode & CreationMask()) == 0;
+            if (const int error = FinishContent(in, out.Get(), info, modeIsSet)) return error;
+            const int linked = LinkAnonymousFile(out.Get(), folderFd, name);
+            if (linked == 0) return out.Close();
+            if (linked != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return linked;
             AnonymousFilesRefused = true;  // no /proc to link through
         } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
             AnonymousFilesRefused = true;
@@ -303,13 +343,19 @@ FolderHandle::~FolderHandle() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-FolderHandle::FolderHandle(FolderHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+FolderHandle::FolderHandle(FolderHandle&& other) noexcept
+    : fd_(other.fd_), defaultAcl_(other.defaultAcl_.load(std::memory_order_relaxed)) {
+    other.fd_ = -1;
+    other.defaultAcl_ = 0;
+}
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
+        defaultAcl_ = other.defaultAcl_.load(std::memory_order_relaxed);
         other.fd_ = -1;
+        other.defaultAcl_ = 0;
     }
     return *this;
 }
@@ -395,8 +441,21 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return EINVAL;
-    if (target.kind == EntryKind::Absent) return CopyAsNewFile(fd_, in.Get(), info, name);
+    if (target.kind == EntryKind::Absent) return CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode());
     return CopyThroughNamedTemp(fd_, in.Get(), info, name, true);
+}
+
+// A folder with a default access list gives a new file the permissions of
+// that list instead of those asked for. Asked once per handle.
+bool FolderHandle::CreatesWithAskedMode() const {
+    signed char state = defaultAcl_.load(std::memory_order_relaxed);
+    if (state == 0) {
+        const bool none = ::fgetxattr(fd_, "system.posix_acl_default", nullptr, 0) < 0 &&
+                          (errno == ENODATA || errno == ENOTSUP);
+        state = none ? 1 : 2;
+        defaultAcl_.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
 }
 
 int FolderHandle::CopyRefusal(const EntryStatus& target) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,10 @@ public:
 
 private:
     explicit FolderHandle(int fd) : fd_(fd) {}
+    bool CreatesWithAskedMode() const;
+
     int fd_ = -1;
+    // Whether the folder has a default access list: 0 not asked yet,
+    // 1 none, 2 it has one (or the question failed).
+    mutable std::atomic<signed char> defaultAcl_{0};
 };
