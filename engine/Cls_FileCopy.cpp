@@ -36,6 +36,9 @@ const std::size_t ScanWindow = 32;
 // 15 processors, 50,000 new files in one folder: 3 to 8 workers took
 // 1.54-1.81 s, twelve 1.94-2.15 s).
 const unsigned LaneWidth = 4;
+// Copies applied before a run with the default pool takes the copying
+// thread count: a re-run that finds a few changed files keeps the default.
+const std::int32_t GrowAfterCopies = 1024;
 
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
@@ -1205,7 +1208,9 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
         (outcome.isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(outcome.src);
         break;
     case FileOutcome::Kind::Copied: {
-        ++CopiedCount;
+        if (++CopiedCount == GrowAfterCopies && Pool && WorkerThreads == 0) {
+            Pool->Grow(CopyWorkerPool::CopyingThreadCount());
+        }
         const bool planned = !IsNoCopy && (IsDryRun || IsRecordPlan);
         const std::string path = !IsNoPath || planned ? outcome.FullPath() : std::string();
         AddReportLine(IsNoPath ? outcome.line : ShownText(path), false, false);

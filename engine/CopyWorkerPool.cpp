@@ -20,10 +20,21 @@ unsigned CopyWorkerPool::DefaultThreadCount() {
     return std::clamp(2 * processors, 2u, 12u);
 }
 
-CopyWorkerPool::CopyWorkerPool(unsigned threads) {
+// Copying keeps every processor busy in the kernel, where status checks do
+// not: measured on 15 processors, 15 threads copied 100,000 new files in
+// a median 0.99 s against 1.12 s for 12 (faster in 5 of 6 pairs), but made
+// an unchanged re-run 1.18 times slower.
+unsigned CopyWorkerPool::CopyingThreadCount() {
+    return std::max(DefaultThreadCount(), std::thread::hardware_concurrency());
+}
+
+CopyWorkerPool::CopyWorkerPool(unsigned threads) { Grow(threads); }
+
+void CopyWorkerPool::Grow(unsigned threads) {
+    if (threads <= threads_.size()) return;
     threads_.reserve(threads);
     try {
-        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { WorkerLoop(); });
+        while (threads_.size() < threads) threads_.emplace_back([this] { WorkerLoop(); });
     } catch (const std::system_error&) {
         // Fewer threads only make the run slower; Wait works with none.
     }

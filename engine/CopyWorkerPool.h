@@ -19,6 +19,9 @@ class CopyWorkerPool {
 public:
     // At least two threads, at most twelve, twice the processors in between.
     static unsigned DefaultThreadCount();
+    // For a run that copies files: the default, or one a processor when
+    // there are more processors.
+    static unsigned CopyingThreadCount();
 
     // Starts up to `threads` threads; fewer when the system refuses more
     // (with none, Wait runs every task itself).
@@ -35,6 +38,9 @@ public:
     // Runs queued tasks on the calling thread as well, then returns once
     // every task submitted so far has finished.
     void Wait();
+    // Starts more threads, up to `threads` in all; never stops any. Called
+    // by the thread that made the pool, like Submit.
+    void Grow(unsigned threads);
 
 private:
     void WorkerLoop();

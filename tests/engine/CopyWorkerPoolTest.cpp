@@ -66,4 +66,24 @@ TEST(CopyWorkerPoolTest, EveryTaskRunsAcrossSleepsAndWakeUps) {
     }
 }
 
+// Threads started by Grow take tasks like the first ones: four tasks that
+// each wait for all four to be running finish only with four workers.
+TEST(CopyWorkerPoolTest, GrownThreadsTakeTasks) {
+    CopyWorkerPool pool(1);
+    pool.Grow(4);
+    pool.Grow(2);  // never fewer
+    std::atomic<int> running{0};
+    std::atomic<int> metAll{0};
+    for (int i = 0; i < 4; ++i) {
+        pool.Submit([&] {
+            ++running;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (running.load() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+            if (running.load() >= 4) ++metAll;
+        });
+    }
+    pool.Wait();
+    EXPECT_EQ(metAll.load(), 4);
+}
+
 }  // namespace
