@@ -36,8 +36,8 @@ const std::size_t ScanWindow = 32;
 // 15 processors, 50,000 new files in one folder: 3 to 8 workers took
 // 1.54-1.81 s, twelve 1.94-2.15 s).
 const unsigned LaneWidth = 4;
-// Copies applied before a run with the default pool takes the copying
-// thread count: a re-run that finds a few changed files keeps the default.
+// Copies applied before a run takes the copying thread count: a re-run
+// that finds a few changed files keeps the default.
 const std::int32_t GrowAfterCopies = 1024;
 
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
@@ -1208,9 +1208,7 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
         (outcome.isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(outcome.src);
         break;
     case FileOutcome::Kind::Copied: {
-        if (++CopiedCount == GrowAfterCopies && Pool && WorkerThreads == 0) {
-            Pool->Grow(CopyWorkerPool::CopyingThreadCount());
-        }
+        if (++CopiedCount == GrowAfterCopies) GrowPoolForCopies();
         const bool planned = !IsNoCopy && (IsDryRun || IsRecordPlan);
         const std::string path = !IsNoPath || planned ? outcome.FullPath() : std::string();
         AddReportLine(IsNoPath ? outcome.line : ShownText(path), false, false);
@@ -1219,6 +1217,12 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     }
     }
     return true;
+}
+
+// A run that writes copies, on the default pool, takes a thread a processor;
+// a dry run or a list only checks statuses and keeps the default.
+void Cls_FileCopy::GrowPoolForCopies() {
+    if (Pool && WorkerThreads == 0 && !IsDryRun && !IsNoCopy) Pool->Grow(CopyWorkerPool::CopyingThreadCount());
 }
 
 bool Cls_FileCopy::ApplyBatch(FileOutcome& outcome) {

@@ -282,6 +282,7 @@ private:
     void RunBatch(FileOutcome& outcome) const;
     void RunInLane(FileOutcome& outcome);
     void MarkDone(FileOutcome& outcome);
+    void GrowPoolForCopies();
     bool ApplyBatch(FileOutcome& outcome);
     void PopOutcome();
     bool SelectAndDecide(FileOutcome& outcome) const;
