@@ -280,20 +280,23 @@ int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::stri
     return CopyThroughNamedTemp(folderFd, in, info, name, false);
 }
 
+// Whether the caller may look up names in the open folder `fd`. False also
+// when the kernel cannot tell without a name (before faccessat2): the
+// caller then opens "." inside, which answers the same question.
+bool MaySearch(int fd) { return ::faccessat(fd, "", X_OK, AT_EMPTY_PATH | AT_EACCESS) == 0; }
+
 // Calls visit(name, d_type) for every entry of the open folder `fd` but "."
-// and "..", until visit returns an error or the listing ends. The folder is
-// read through a description of its own, so readers of the same folder keep
-// their places; getdents64 straight into one buffer spares the stream's
+// and "..", until visit returns an error or the listing ends. `fd` must be
+// at the start of the folder and read by nobody else meanwhile: the listing
+// moves its offset. getdents64 straight into one buffer spares the stream's
 // checks of a descriptor that is known to be a folder. The buffer is on the
 // heap: removing a tree recurses once per level.
 template <typename Visit>
 int ForEachEntry(int fd, Visit&& visit) {
-    Descriptor listed(::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (listed.Get() < 0) return errno;
     const std::size_t size = 32768;
     const std::unique_ptr<char[]> buffer(new char[size]);
     while (true) {
-        const ssize_t got = ::getdents64(listed.Get(), buffer.get(), size);
+        const ssize_t got = ::getdents64(fd, buffer.get(), size);
         if (got < 0) return errno;
         if (got == 0) return 0;
         for (ssize_t at = 0; at < got;) {
@@ -344,9 +347,12 @@ FolderHandle::~FolderHandle() {
 }
 
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
-    : fd_(other.fd_), defaultAcl_(other.defaultAcl_.load(std::memory_order_relaxed)) {
+    : fd_(other.fd_),
+      defaultAcl_(other.defaultAcl_.load(std::memory_order_relaxed)),
+      listed_(other.listed_.load(std::memory_order_relaxed)) {
     other.fd_ = -1;
     other.defaultAcl_ = 0;
+    other.listed_ = false;
 }
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
@@ -354,8 +360,10 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
         defaultAcl_ = other.defaultAcl_.load(std::memory_order_relaxed);
+        listed_ = other.listed_.load(std::memory_order_relaxed);
         other.fd_ = -1;
         other.defaultAcl_ = 0;
+        other.listed_ = false;
     }
     return *this;
 }
@@ -409,9 +417,22 @@ int FolderHandle::MakeChild(const std::string& name, FolderHandle& out) const {
     return OpenChild(name, out);
 }
 
+// The first listing reads through the handle's own description, which
+// nothing else moves and which still stands at the start; any later one, or
+// one at the same time, opens a description of its own so readers keep
+// their places. A scan lists each folder once, so it needs no extra open.
+// Either way a folder without the search bit counts as unreadable, as the
+// open of "." inside it would fail.
 int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
     out.clear();
-    const int error = ForEachEntry(fd_, [this, &out](const char* name, unsigned char type) {
+    Descriptor own;
+    int listedFd = fd_;
+    if (listed_.exchange(true, std::memory_order_acq_rel) || !MaySearch(fd_)) {
+        own.Adopt(::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (own.Get() < 0) return errno;
+        listedFd = own.Get();
+    }
+    const int error = ForEachEntry(listedFd, [this, &out](const char* name, unsigned char type) {
         FolderEntry& entry = out.emplace_back();
         entry.name = name;
         entry.kind = entry.target = KindOfDirent(type);

@@ -86,4 +86,6 @@ private:
     // Whether the folder has a default access list: 0 not asked yet,
     // 1 none, 2 it has one (or the question failed).
     mutable std::atomic<signed char> defaultAcl_{0};
+    // Whether a listing has read through fd_'s own description (moving it).
+    mutable std::atomic<bool> listed_{false};
 };

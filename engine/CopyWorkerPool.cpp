@@ -6,7 +6,11 @@
 #include <utility>
 
 namespace {
-const auto SearchTime = std::chrono::microseconds(500);
+// How long a worker out of tasks looks for new ones before it sleeps.
+// Measured on 15 processors, 100,000 files: against 0.5 ms, 2 ms made an
+// unchanged re-run 0.96 times as long (median of 41 pairs) and the full copy
+// no slower; 0.1 ms made the re-run 1.4 times as long.
+const auto SearchTime = std::chrono::microseconds(2000);
 }  // namespace
 
 unsigned CopyWorkerPool::DefaultThreadCount() {
