@@ -32,6 +32,8 @@ const std::size_t ChunkSize = 256;
 // Sub-folders of one folder scanned ahead of the walk: enough to keep the
 // workers busy while the walk is in the folder before them.
 const std::size_t ScanWindow = 32;
+// Entries a scan's listings hold before they must grow.
+const std::size_t ListingReserve = 32;
 // Batches of one destination folder that run at the same time (measured on
 // 15 processors, 50,000 new files in one folder: 3 to 8 workers took
 // 1.54-1.81 s, twelve 1.94-2.15 s).
@@ -571,6 +573,20 @@ std::shared_ptr<Cls_FileCopy::FolderScan> Cls_FileCopy::MakeScan(const std::shar
     scan->parentDst = parentDst;
     scan->name = name;
     scan->list = IsFolderSelected(name, false);  // decided by the last piece alone
+    // What the scan fills is made here, on the walk thread, which frees it
+    // again: memory one thread allocates and another frees costs the freeing
+    // thread a lock of the other's heap, and the walk thread is the one that
+    // bounds a run that copies little.
+    scan->src = std::make_shared<FolderHandle>();
+    if (parentDst) scan->dst = std::make_shared<FolderHandle>();
+    if (scan->list) {
+        scan->source.reserve(ListingReserve);
+        if (parentDst) {
+            scan->dest.reserve(ListingReserve);
+            scan->plan.files.reserve(ListingReserve);
+            scan->plan.destListed.reserve(ListingReserve);
+        }
+    }
     return scan;
 }
 
@@ -650,10 +666,10 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
     int expected = 0;
     if (!scan.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
     try {
-        FolderHandle src;
-        scan.srcError = scan.parentSrc->OpenChild(scan.name, src);
+        if (!scan.src) scan.src = std::make_shared<FolderHandle>();
+        scan.srcError = scan.parentSrc->OpenChild(scan.name, *scan.src);
+        if (scan.srcError != 0) scan.src.reset();
         if (scan.srcError == 0) {
-            scan.src = std::make_shared<FolderHandle>(std::move(src));
             scan.srcIdentity = scan.src->Identity();
             if (scan.list) scan.listError = scan.src->ReadEntries(scan.source);
             for (std::uint32_t index = 0; index < scan.source.size(); ++index) {
@@ -661,9 +677,11 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
             }
         }
         if (scan.srcError == 0 && scan.parentDst) {
-            FolderHandle dst;
-            scan.dstError = scan.parentDst->OpenChild(scan.name, dst);
-            if (scan.dstError == 0) scan.dst = std::make_shared<FolderHandle>(std::move(dst));
+            if (!scan.dst) scan.dst = std::make_shared<FolderHandle>();
+            scan.dstError = scan.parentDst->OpenChild(scan.name, *scan.dst);
+        }
+        if (scan.dstError != 0) scan.dst.reset();
+        if (scan.srcError == 0 && scan.parentDst) {
             if (scan.dst && scan.list && scan.listError == 0) {
                 scan.destListError = scan.dst->ReadEntries(scan.dest);
                 scan.destListed = true;
@@ -804,7 +822,10 @@ bool Cls_FileCopy::CanPlanFiles() const { return Pool && !HasShowControl; }
 // Touches nothing but `plan` and the run's fixed settings: runs on a worker.
 void Cls_FileCopy::PlanFiles(const std::vector<FolderEntry>& source, const std::vector<FolderEntry>& dest,
                              FilePlan& plan) const {
-    plan = FilePlan{};
+    plan.files.clear();  // keeps the room the walk thread made
+    plan.destListed.clear();
+    plan.fileCount = 0;
+    plan.ready = false;
     auto counterpart = dest.begin();
     for (std::uint32_t index = 0; index < source.size(); ++index) {
         const FolderEntry& e = source[index];
