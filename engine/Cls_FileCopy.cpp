@@ -42,6 +42,15 @@ const unsigned LaneWidth = 4;
 // that finds a few changed files keeps the default.
 const std::int32_t GrowAfterCopies = 1024;
 
+// Opens the sub-folder `name` of `parent` into `handle`, made here when the
+// scan has none; the handle is dropped when the open fails.
+int OpenInto(const FolderHandle& parent, const std::string& name, std::shared_ptr<FolderHandle>& handle) {
+    if (!handle) handle = std::make_shared<FolderHandle>();
+    const int error = parent.OpenChild(name, *handle);
+    if (error != 0) handle.reset();
+    return error;
+}
+
 // Every bound and file time is compared as the number yyyymmddhhmmss, which
 // orders exactly like the fixed text form "yyyy/mm/dd hh:mm:ss".
 std::int64_t StampKey(const LocalDateTime& t) {
@@ -666,9 +675,7 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
     int expected = 0;
     if (!scan.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
     try {
-        if (!scan.src) scan.src = std::make_shared<FolderHandle>();
-        scan.srcError = scan.parentSrc->OpenChild(scan.name, *scan.src);
-        if (scan.srcError != 0) scan.src.reset();
+        scan.srcError = OpenInto(*scan.parentSrc, scan.name, scan.src);
         if (scan.srcError == 0) {
             scan.srcIdentity = scan.src->Identity();
             if (scan.list) scan.listError = scan.src->ReadEntries(scan.source);
@@ -677,16 +684,14 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
             }
         }
         if (scan.srcError == 0 && scan.parentDst) {
-            if (!scan.dst) scan.dst = std::make_shared<FolderHandle>();
-            scan.dstError = scan.parentDst->OpenChild(scan.name, *scan.dst);
-        }
-        if (scan.dstError != 0) scan.dst.reset();
-        if (scan.srcError == 0 && scan.parentDst) {
+            scan.dstError = OpenInto(*scan.parentDst, scan.name, scan.dst);
             if (scan.dst && scan.list && scan.listError == 0) {
                 scan.destListError = scan.dst->ReadEntries(scan.dest);
                 scan.destListed = true;
                 if (scan.destListError == 0 && CanPlanFiles()) PlanFiles(scan.source, scan.dest, scan.plan);
             }
+        } else {
+            scan.dst.reset();  // made for a side that is not opened
         }
     } catch (const std::exception&) {
         // Out of memory: the folder counts as unreadable.
@@ -822,16 +827,13 @@ bool Cls_FileCopy::CanPlanFiles() const { return Pool && !HasShowControl; }
 // Touches nothing but `plan` and the run's fixed settings: runs on a worker.
 void Cls_FileCopy::PlanFiles(const std::vector<FolderEntry>& source, const std::vector<FolderEntry>& dest,
                              FilePlan& plan) const {
-    plan.files.clear();  // keeps the room the walk thread made
-    plan.destListed.clear();
-    plan.fileCount = 0;
-    plan.ready = false;
+    plan.Clear();
     auto counterpart = dest.begin();
     for (std::uint32_t index = 0; index < source.size(); ++index) {
         const FolderEntry& e = source[index];
         if (IsHiddenName(e.name)) continue;
         if (IsUndetermined(e)) {
-            plan = FilePlan{};
+            plan.Clear();
             return;
         }
         if (e.target != EntryKind::File) continue;

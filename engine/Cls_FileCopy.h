@@ -112,6 +112,13 @@ private:
         std::vector<bool> destListed;
         std::int32_t fileCount = 0;
         bool ready = false;  // false: the walk goes through the folder file by file
+        // Empties the plan and keeps the room made for it.
+        void Clear() {
+            files.clear();
+            destListed.clear();
+            fileCount = 0;
+            ready = false;
+        }
     };
 
     // A sub-folder opened and listed on both sides ahead of the walk, on a
