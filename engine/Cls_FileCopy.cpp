@@ -32,8 +32,10 @@ const std::size_t ChunkSize = 256;
 // Sub-folders of one folder scanned ahead of the walk: enough to keep the
 // workers busy while the walk is in the folder before them.
 const std::size_t ScanWindow = 32;
-// Entries a scan's listings hold before they must grow.
-const std::size_t ListingReserve = 32;
+// Entries a scan's listings hold before they must grow: as many as fit in
+// 1 KiB, the largest block the C library keeps in a cache of each thread, so
+// that making and freeing them mostly takes no lock of the heap.
+const std::size_t ListingReserve = 1024 / sizeof(FolderEntry);
 // Batches of one destination folder that run at the same time (measured on
 // 15 processors, 50,000 new files in one folder: 3 to 8 workers took
 // 1.54-1.81 s, twelve 1.94-2.15 s).
@@ -174,6 +176,14 @@ const FolderEntry* FindEntry(const std::vector<FolderEntry>& entries, const std:
     const auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                         [](const FolderEntry& e, const std::string& n) { return e.name < n; });
     return found != entries.end() && found->name == name ? &*found : nullptr;
+}
+
+// Whether a listing holds temporaries that an earlier run left behind: found
+// where the listing is made, so the walk goes through it again only then.
+bool HasTemporaries(const std::vector<FolderEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& e) {
+        return e.kind == EntryKind::File && FolderHandle::IsTemporaryName(e.name);
+    });
 }
 
 bool IsUndetermined(const FolderEntry& e) {
@@ -490,7 +500,7 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
         AdoptPrimed(pair, subs);
         ScanAhead(pair, subs);
     }
-    if (pair.dst && !IsNoCopy && !IsDryRun) RemoveStaleTemporaries(pair, dest);
+    if (pair.dst && pair.destTemporaries && !IsNoCopy && !IsDryRun) RemoveStaleTemporaries(pair, dest);
     if (!CopyFolderFiles(pair, source, dest, plan)) return false;
     if (IsSynchronized && !RemoveOrphans(pair, source, dest)) return false;
     if (Stopped) return false;
@@ -517,6 +527,7 @@ bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source
             destError = scan.destListError;
             dest.swap(scan.dest);
             destRead = true;
+            pair.destTemporaries = scan.destTemporaries;
             std::swap(plan, scan.plan);
         }
         pair.scan.reset();
@@ -527,7 +538,10 @@ bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source
         ReportFailure(FailureKind::ReadFolder, pair.srcPath, listError);
         return false;
     }
-    if (pair.dst && !destRead) destError = pair.dst->ReadEntries(dest);
+    if (pair.dst && !destRead) {
+        destError = pair.dst->ReadEntries(dest);
+        pair.destTemporaries = HasTemporaries(dest);
+    }
     if (pair.dst && destError != 0) {
         ReportFailure(FailureKind::ReadFolder, pair.dstPath, destError);
         pair.dstError = destError;
@@ -688,6 +702,7 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
             if (scan.dst && scan.list && scan.listError == 0) {
                 scan.destListError = scan.dst->ReadEntries(scan.dest);
                 scan.destListed = true;
+                scan.destTemporaries = HasTemporaries(scan.dest);
                 if (scan.destListError == 0 && CanPlanFiles()) PlanFiles(scan.source, scan.dest, scan.plan);
             }
         } else {
@@ -989,7 +1004,10 @@ Cls_FileCopy::FileBatch& Cls_FileCopy::BatchFor(FolderPair& pair) {
         outcome.batch = std::make_unique<FileBatch>();
         outcome.batch->from = pair.src;
         outcome.batch->into = pair.dst;
-        if (!pair.lane) pair.lane = std::make_shared<FolderLane>();
+        // Most folders take one batch: a lane is made for the second one, so
+        // the first runs outside it and the width is one more than LaneWidth.
+        if (pair.hadBatch && !pair.lane) pair.lane = std::make_shared<FolderLane>();
+        pair.hadBatch = true;
         outcome.batch->lane = pair.lane;
         OpenBatch = &outcome;
     }
@@ -1149,8 +1167,14 @@ void Cls_FileCopy::SubmitChunk() {
 
 // Runs a batch on this worker when its folder has a free place, and then
 // the batches that wait for the folder; otherwise leaves it waiting there.
+// A folder's first batch has no lane and always runs.
 void Cls_FileCopy::RunInLane(FileOutcome& outcome) {
     const std::shared_ptr<FolderLane> lane = outcome.batch->lane;
+    if (!lane) {
+        RunTask(outcome);
+        MarkDone(outcome);
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(lane->mutex);
         if (lane->running >= LaneWidth) {

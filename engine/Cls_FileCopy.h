@@ -140,6 +140,7 @@ private:
         std::vector<FolderEntry> source, dest;
         std::vector<std::uint32_t> folders;  // the places of the sub-folders in `source`
         bool destListed = false;
+        bool destTemporaries = false;  // `dest` holds temporaries of an earlier run
         FilePlan plan;              // made with the listings when the run allows it
         std::atomic<int> state{0};  // 0 waiting, 1 being done, 2 done
         bool submitted = false;     // handed to the workers (the walk thread's own mark)
@@ -172,6 +173,8 @@ private:
         FolderIdentity srcIdentity;              // of the source side, for sub-folders
         std::shared_ptr<const SourceFolder> listing;  // while its files are queued
         std::shared_ptr<FolderLane> lane;        // its batches' lane, once it has one
+        bool hadBatch = false;                   // a batch of its files was made
+        bool destTemporaries = false;            // its destination listing holds temporaries
         // The scans of its first sub-folders, handed out from its own scan
         // before the walk got here, and the destination handle they are below.
         std::vector<std::shared_ptr<FolderScan>> primed;

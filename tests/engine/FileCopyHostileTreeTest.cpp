@@ -218,8 +218,12 @@ TEST(FileCopyInterruptedTest, TemporariesOfAKilledRunAreRemovedByTheNextRun) {
     const std::string big(8 << 20, 'b');
     for (int i = 0; i < 20; ++i) temp.WriteFile("src/f" + std::to_string(i), big);
     for (int i = 0; i < 20; ++i) temp.WriteFile("dst/f" + std::to_string(i), "old");
-    // One left by an earlier crash, whatever happens to the kill below.
+    // Left by an earlier crash, whatever happens to the kill below: in the
+    // top folder, which the walk lists itself, and in a sub-folder, which a
+    // worker lists ahead of the walk.
     temp.WriteFile("dst/.f3.qvtmp-AbC123", "partial");
+    temp.WriteFile("src/sub/g", "in sub");
+    temp.WriteFile("dst/sub/.g.qvtmp-XyZ789", "partial");
     temp.WriteFile("src/.keep.qvtmp-notmine", "a user's hidden file, not ours");
 
     const pid_t child = ::fork();
@@ -240,7 +244,8 @@ TEST(FileCopyInterruptedTest, TemporariesOfAKilledRunAreRemovedByTheNextRun) {
         EXPECT_EQ(entry.find(".qvtmp"), std::string::npos) << entry;
     }
     for (int i = 0; i < 20; ++i) EXPECT_EQ(TempDir::ReadFile(temp / ("dst/f" + std::to_string(i))), big);
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(20, 20, 20));
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/sub/g"), "in sub");
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(21, 21, 21));
 }
 
 // ---- holes ----
