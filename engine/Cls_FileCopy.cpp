@@ -26,8 +26,12 @@ const char* const JobSource = "Cls_FileCopy";
 const std::size_t OutcomeBatch = 8192;
 
 // Files of one folder one worker task takes in turn: small folders go to one
-// worker whole, a large one is spread over several.
-const std::size_t ChunkSize = 256;
+// worker whole, a large one is spread over several. A worker inside a task
+// leaves the scans queued meanwhile waiting, and the walk waits for them:
+// measured on 15 processors, an unchanged re-run of 100,000 files in 4,440
+// folders took 0.92 times as long with 128 as with 256 (median of 61
+// pairs), 0.95 with 64 and 0.94 with 32.
+const std::size_t ChunkSize = 128;
 
 // Sub-folders of one folder scanned ahead of the walk: enough to keep the
 // workers busy while the walk is in the folder before them.
