@@ -1270,10 +1270,12 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     return true;
 }
 
-// A run that writes copies, on the default pool, takes a thread a processor;
-// a dry run or a list only checks statuses and keeps the default.
+// A run that writes copies, on the default pool, takes a thread a processor,
+// a mirroring one two; a dry run or a list only checks statuses and keeps
+// the default.
 void Cls_FileCopy::GrowPoolForCopies() {
-    if (Pool && WorkerThreads == 0 && !IsDryRun && !IsNoCopy) Pool->Grow(CopyWorkerPool::CopyingThreadCount());
+    if (!Pool || WorkerThreads != 0 || IsDryRun || IsNoCopy) return;
+    Pool->Grow(IsSynchronized ? CopyWorkerPool::MirroringThreadCount() : CopyWorkerPool::CopyingThreadCount());
 }
 
 bool Cls_FileCopy::ApplyBatch(FileOutcome& outcome) {

@@ -32,6 +32,14 @@ unsigned CopyWorkerPool::CopyingThreadCount() {
     return std::max(DefaultThreadCount(), std::thread::hardware_concurrency());
 }
 
+// A mirroring run replaces and removes files, and each of those waits for
+// the disk to free the old blocks; with more of them waiting at once, the
+// disk finishes them sooner. Measured on 15 processors, synchronizing
+// 100,000 files after 5 % were changed and 5 % added on the destination side:
+// 30 threads took 0.90 and 0.94 times as long as 15 (medians of 14 and 16
+// pairs).
+unsigned CopyWorkerPool::MirroringThreadCount() { return 2 * CopyingThreadCount(); }
+
 CopyWorkerPool::CopyWorkerPool(unsigned threads) { Grow(threads); }
 
 void CopyWorkerPool::Grow(unsigned threads) {

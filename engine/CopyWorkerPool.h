@@ -22,6 +22,8 @@ public:
     // For a run that copies files: the default, or one a processor when
     // there are more processors.
     static unsigned CopyingThreadCount();
+    // For a mirroring run that copies files: twice the copying count.
+    static unsigned MirroringThreadCount();
 
     // Starts up to `threads` threads; fewer when the system refuses more
     // (with none, Wait runs every task itself).

@@ -1,6 +1,8 @@
 // Mirroring runs of the copy job: what is removed from the destination, what
 // stays, and how the removals are reported.
 
+#include <algorithm>
+
 #include "FileCopyFixture.h"
 
 namespace {
@@ -65,6 +67,34 @@ TEST(FileCopySyncTest, RemovesWhatOnlyTheDestinationHoldsAndReportsIt) {
                          "Remove : " + dst + "/sub/extra.txt"}) +
                   "\r\n" + Lines({"RemDir : " + dst + "/olddir", "RemDir : " + dst + "/sub/deep"}) + "\r\n" +
                   Lines({FailedLine(temp / "src/old", "同じ名前のフォルダがあります")}));
+}
+
+// Enough copies for the run to take more threads part way through (the
+// default pool grows after 1,024 copies): what it copies, replaces and
+// removes after that is still complete and reported in full.
+TEST(FileCopySyncTest, RunThatGrowsItsPoolStillCopiesAndRemovesEverything) {
+    TempDir temp;
+    std::vector<std::string> expected;
+    for (int d = 0; d < 12; ++d) {
+        const std::string folder = "d" + std::to_string(10 + d);
+        expected.push_back(folder + "/");
+        for (int f = 0; f < 100; ++f) {
+            const std::string rel = folder + "/f" + std::to_string(100 + f);
+            temp.WriteFile("src/" + rel, "new " + rel);
+            expected.push_back(rel);
+            if (f % 4 == 0) temp.WriteFile("dst/" + rel, "old");
+        }
+        temp.WriteFile("dst/" + folder + "/orphan", "removed");
+        temp.WriteFile("dst/" + folder + "x/inside", "removed with its folder");
+    }
+    std::sort(expected.begin(), expected.end());
+
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, SyncOptions{}));
+
+    EXPECT_EQ(TreeOf(temp / "dst"), expected);
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/d21/f100"), "new d21/f100");
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(1200, 1200, 1200, 12, 12));
 }
 
 TEST(FileCopySyncTest, NothingRemovedStillReportsTheRemovalSection) {
