@@ -597,12 +597,13 @@ double SecondsToLoadAndSave(const TempDir& dir, int settings, std::size_t& fileB
 TEST(Cls_MyStatusScaleTest, LoadAndSaveTimeGrowsLinearly) {
     TempDir dir;
     std::size_t smallBytes = 0, largeBytes = 0;
-    const double small = SecondsToLoadAndSave(dir, 3000, smallBytes);
-    const double large = SecondsToLoadAndSave(dir, 30000, largeBytes);
+    ScaleTimes times;
+    EXPECT_TRUE(GrowsAtMost(30, 0.1, [&] { return SecondsToLoadAndSave(dir, 3000, smallBytes); },
+                            [&] { return SecondsToLoadAndSave(dir, 30000, largeBytes); }, times))
+        << "small " << times.small << " s, large " << times.large << " s";
     EXPECT_GT(largeBytes, 4u * 1024 * 1024);
-    EXPECT_LT(large, 30.0);  // generous: sanitizer builds run several times slower
-    EXPECT_LT(large, 30 * small + 0.1) << "small " << small << " s, large " << large << " s";
-    std::cout << "status file " << largeBytes << " bytes: load and save " << large << " s\n";
+    EXPECT_LT(times.large, 30.0);  // generous: sanitizer builds run several times slower
+    std::cout << "status file " << largeBytes << " bytes: load and save " << times.large << " s\n";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/CpuSeconds.h"
@@ -16,8 +17,9 @@ namespace {
 constexpr double MaxRatioForEightTimesTheInput = 24.0;
 constexpr double SlackSeconds = 0.05;
 
-bool GrowsLinearly(double smallTime, double largeTime) {
-    return largeTime < smallTime * MaxRatioForEightTimesTheInput + SlackSeconds;
+bool GrowsLinearly(const std::function<void()>& small, const std::function<void()>& large, ScaleTimes& times) {
+    return GrowsAtMost(MaxRatioForEightTimesTheInput, SlackSeconds, [&] { return BestCpuSecondsOf(small); },
+                       [&] { return BestCpuSecondsOf(large); }, times);
 }
 
 std::string OneSectionOf(int entries) {
@@ -29,9 +31,10 @@ std::string OneSectionOf(int entries) {
 TEST(StorageScaleTest, IniReadingGrowsLinearlyWithTheFile) {
     const std::string small = OneSectionOf(12500);
     const std::string large = OneSectionOf(100000);
-    const double smallTime = BestCpuSecondsOf([&] { EXPECT_EQ(Cls_Ini::ParseIniText(small).At(0).Count(), 12500u); });
-    const double largeTime = BestCpuSecondsOf([&] { EXPECT_EQ(Cls_Ini::ParseIniText(large).At(0).Count(), 100000u); });
-    EXPECT_TRUE(GrowsLinearly(smallTime, largeTime)) << smallTime << " s for 12500 entries, " << largeTime << " s for 100000";
+    ScaleTimes times;
+    EXPECT_TRUE(GrowsLinearly([&] { EXPECT_EQ(Cls_Ini::ParseIniText(small).At(0).Count(), 12500u); },
+                              [&] { EXPECT_EQ(Cls_Ini::ParseIniText(large).At(0).Count(), 100000u); }, times))
+        << times.small << " s for 12500 entries, " << times.large << " s for 100000";
 }
 
 std::string DistinctNames(int count) {
@@ -51,9 +54,9 @@ TEST(StorageScaleTest, NameListReadingGrowsLinearlyWithTheFile) {
     };
     const std::string small = DistinctNames(4000);
     const std::string large = DistinctNames(32000);
-    const double smallTime = BestCpuSecondsOf([&] { read(small, 4000); });
-    const double largeTime = BestCpuSecondsOf([&] { read(large, 32000); });
-    EXPECT_TRUE(GrowsLinearly(smallTime, largeTime)) << smallTime << " s for 4000 names, " << largeTime << " s for 32000";
+    ScaleTimes times;
+    EXPECT_TRUE(GrowsLinearly([&] { read(small, 4000); }, [&] { read(large, 32000); }, times))
+        << times.small << " s for 4000 names, " << times.large << " s for 32000";
 }
 
 }  // namespace

@@ -150,10 +150,13 @@ std::string Repeat(const std::string& unit, std::size_t bytes) {
 
 TEST(TextFileCodecScaleTest, DecodeTimeGrowsLinearly) {
     for (const std::string& unit : {std::string("\t<Path>\x95\x5C\x83\x5C</Path>\r\n"), std::string("\x80\xA0\xFD\x95")}) {
-        const double small = SecondsToDecodeAndSplit(Repeat(unit, 512 * 1024));
-        const double large = SecondsToDecodeAndSplit(Repeat(unit, 5 * 1024 * 1024));
-        EXPECT_LT(large, 20.0);  // generous: sanitizer builds run several times slower
-        EXPECT_LT(large, 30 * small + 0.05) << "small " << small << " s, large " << large << " s";
+        const std::string small = Repeat(unit, 512 * 1024);
+        const std::string large = Repeat(unit, 5 * 1024 * 1024);
+        ScaleTimes times;
+        EXPECT_TRUE(GrowsAtMost(30, 0.05, [&] { return SecondsToDecodeAndSplit(small); },
+                                [&] { return SecondsToDecodeAndSplit(large); }, times))
+            << "small " << times.small << " s, large " << times.large << " s";
+        EXPECT_LT(times.large, 20.0);  // generous: sanitizer builds run several times slower
     }
 }
 

@@ -24,3 +24,24 @@ inline double BestCpuSecondsOf(const std::function<void()>& work, int runs = 5) 
     }
     return best;
 }
+
+// The processor times of one small and one large input, measured as a pair.
+struct ScaleTimes {
+    double small = 0;
+    double large = 0;
+};
+
+// Whether the large input takes less than `maxRatio` times the small one plus
+// `slack` seconds. Other programs on the machine slow a thread even in processor
+// time, through the caches and memory they share, so one slow pair is measured
+// again, up to `attempts` times. A reader that grows faster than linear fails
+// every attempt; `times` keeps the last pair for the message.
+inline bool GrowsAtMost(double maxRatio, double slack, const std::function<double()>& timeSmall,
+                        const std::function<double()>& timeLarge, ScaleTimes& times, int attempts = 4) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        times.small = timeSmall();
+        times.large = timeLarge();
+        if (times.large < times.small * maxRatio + slack) return true;
+    }
+    return false;
+}
