@@ -44,9 +44,14 @@ const std::size_t ListingReserve = 1024 / sizeof(FolderEntry);
 // 15 processors, 50,000 new files in one folder: 3 to 8 workers took
 // 1.54-1.81 s, twelve 1.94-2.15 s).
 const unsigned LaneWidth = 4;
-// Copies applied before a run takes the copying thread count: a re-run
-// that finds a few changed files keeps the default.
-const std::int32_t GrowAfterCopies = 1024;
+// Copies applied and removals started before a run takes the copying
+// thread count: a re-run that finds a few changed files keeps the default.
+// Removals count from their start: each waits for the disk, and a mirroring
+// run that starts with many of them needs the threads early (measured on 15
+// processors, synchronizing 100,000 files after 5 % were changed and 5 %
+// added on the destination side, growing on both took 0.95 and 0.97 times as
+// long as growing on copies alone, medians of 24 and 23 pairs).
+const std::int32_t GrowAfterChanges = 1024;
 
 // Opens the sub-folder `name` of `parent` into `handle`, made here when the
 // scan has none; the handle is dropped when the open fails.
@@ -1259,7 +1264,8 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
         (outcome.isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(outcome.src);
         break;
     case FileOutcome::Kind::Copied: {
-        if (++CopiedCount == GrowAfterCopies) GrowPoolForCopies();
+        ++CopiedCount;
+        CountDiskChange();
         const bool planned = !IsNoCopy && (IsDryRun || IsRecordPlan);
         const std::string path = !IsNoPath || planned ? outcome.FullPath() : std::string();
         AddReportLine(IsNoPath ? outcome.line : ShownText(path), false, false);
@@ -1270,10 +1276,14 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     return true;
 }
 
-// A run that writes copies, on the default pool, takes a thread a processor,
-// a mirroring one two; a dry run or a list only checks statuses and keeps
-// the default.
-void Cls_FileCopy::GrowPoolForCopies() {
+void Cls_FileCopy::CountDiskChange() {
+    if (++DiskChangeCount == GrowAfterChanges) GrowPoolForChanges();
+}
+
+// A run that writes copies or removes files, on the default pool, takes a
+// thread a processor, a mirroring one two; a dry run or a list only checks
+// statuses and keeps the default.
+void Cls_FileCopy::GrowPoolForChanges() {
     if (!Pool || WorkerThreads != 0 || IsDryRun || IsNoCopy) return;
     Pool->Grow(IsSynchronized ? CopyWorkerPool::MirroringThreadCount() : CopyWorkerPool::CopyingThreadCount());
 }
@@ -1398,6 +1408,7 @@ void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool 
         QueueFinished(std::move(removal));
         return;
     }
+    CountDiskChange();
     Outcomes.push_back(std::move(removal));
     StartTask(Outcomes.back(), nullptr, pair.dst);
 }

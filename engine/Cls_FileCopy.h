@@ -292,7 +292,8 @@ private:
     void RunBatch(FileOutcome& outcome) const;
     void RunInLane(FileOutcome& outcome);
     void MarkDone(FileOutcome& outcome);
-    void GrowPoolForCopies();
+    void CountDiskChange();
+    void GrowPoolForChanges();
     bool ApplyBatch(FileOutcome& outcome);
     void PopOutcome();
     bool SelectAndDecide(FileOutcome& outcome) const;
@@ -340,6 +341,7 @@ private:
     std::string PathFrom;
     std::string PathTo;
     std::int32_t CopiedCount = 0;
+    std::int32_t DiskChangeCount = 0;  // copies and removals, towards the pool's growth
     std::int32_t AllFilesCount = 0;
     std::int32_t NotNewerCount = 0;
     std::int32_t RemovedFileCount = 0;

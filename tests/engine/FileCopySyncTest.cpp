@@ -97,6 +97,36 @@ TEST(FileCopySyncTest, RunThatGrowsItsPoolStillCopiesAndRemovesEverything) {
     EXPECT_EQ(job.GetStr_Report(), SyncReport(1200, 1200, 1200, 12, 12));
 }
 
+// Removals alone grow the default pool too (after 1,024 started): every
+// destination-only file still goes, and each is reported once.
+TEST(FileCopySyncTest, RunThatGrowsItsPoolOnRemovalsAloneRemovesEverything) {
+    TempDir temp;
+    std::vector<std::string> expected, removed;
+    for (int d = 0; d < 11; ++d) {
+        const std::string folder = "d" + std::to_string(10 + d);
+        temp.WriteFile("src/" + folder + "/kept", "same");
+        expected.insert(expected.end(), {folder + "/", folder + "/kept"});
+        for (int f = 0; f < 100; ++f) {
+            const std::string rel = folder + "/orphan" + std::to_string(100 + f);
+            temp.WriteFile("dst/" + rel, "removed");
+            removed.push_back("Remove : " + (temp / ("dst/" + rel)));
+        }
+    }
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunMirror(job, temp, SyncOptions{}));
+
+    EXPECT_EQ(TreeOf(temp / "dst"), expected);
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(11, 11, 11, 0, 1100));
+    const std::string list = job.getReport_FileList();
+    std::vector<std::string> listed;
+    for (std::size_t at = list.find("Remove : "); at != std::string::npos; at = list.find("Remove : ", at + 1)) {
+        listed.push_back(list.substr(at, list.find("\r\n", at) - at));
+    }
+    std::sort(listed.begin(), listed.end());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(listed, removed);
+}
+
 TEST(FileCopySyncTest, NothingRemovedStillReportsTheRemovalSection) {
     TempDir temp;
     temp.WriteFile("src/a", "1");
