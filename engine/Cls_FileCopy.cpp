@@ -1281,8 +1281,8 @@ void Cls_FileCopy::CountDiskChange() {
 }
 
 // A run that writes copies or removes files, on the default pool, takes a
-// thread a processor, a mirroring one two; a dry run or a list only checks
-// statuses and keeps the default.
+// thread a processor, a mirroring one up to four; a dry run or a list only
+// checks statuses and keeps the default.
 void Cls_FileCopy::GrowPoolForChanges() {
     if (!Pool || WorkerThreads != 0 || IsDryRun || IsNoCopy) return;
     Pool->Grow(IsSynchronized ? CopyWorkerPool::MirroringThreadCount() : CopyWorkerPool::CopyingThreadCount());

@@ -37,8 +37,13 @@ unsigned CopyWorkerPool::CopyingThreadCount() {
 // disk finishes them sooner. Measured on 15 processors, synchronizing
 // 100,000 files after 5 % were changed and 5 % added on the destination side:
 // 30 threads took 0.90 and 0.94 times as long as 15 (medians of 14 and 16
-// pairs).
-unsigned CopyWorkerPool::MirroringThreadCount() { return 2 * CopyingThreadCount(); }
+// pairs), 60 threads 0.97 and 0.92 times as long as 30 (24 pairs each, in
+// both orders). Removing 10,000 such files took no less time with 120
+// threads than with 30 or 60, so the count stops at 64.
+unsigned CopyWorkerPool::MirroringThreadCount() {
+    const unsigned copying = CopyingThreadCount();
+    return std::max(copying, std::min(4 * copying, 64u));
+}
 
 CopyWorkerPool::CopyWorkerPool(unsigned threads) { Grow(threads); }
 

@@ -22,7 +22,8 @@ public:
     // For a run that copies files: the default, or one a processor when
     // there are more processors.
     static unsigned CopyingThreadCount();
-    // For a mirroring run that copies files: twice the copying count.
+    // For a mirroring run that copies or removes files: four times the
+    // copying count, at most 64 (never fewer than the copying count).
     static unsigned MirroringThreadCount();
 
     // Starts up to `threads` threads; fewer when the system refuses more
