@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -17,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/TrashCan.h"
+#include "support/CpuSeconds.h"
 #include "support/FileSystemFixture.h"
 #include "support/TempDir.h"
 
@@ -110,16 +110,26 @@ TEST_F(TrashCanTest, ClashingNamesGetFreeOnesAndNothingInTheTrashIsReplaced) {
     EXPECT_EQ(TrashCan::NumberedName(".profile", 3), ".profile.3");
 }
 
+// A move that tried every number taken before would make the last moves
+// of a name cost several times the first ones. Processor time, not the
+// clock: the test runner runs many programs at once.
 TEST_F(TrashCanTest, ManyEntriesOfOneNameDoNotSlowDown) {
     constexpr int Count = 3000;
+    constexpr int Measured = 500;
     for (int i = 0; i < Count; ++i) dir.WriteFile("w/" + std::to_string(i) + "/Thumbs.db", std::to_string(i));
-    const auto started = std::chrono::steady_clock::now();
-    for (int i = 0; i < Count; ++i) ASSERT_EQ(trash.MoveToTrash(dir / ("w/" + std::to_string(i) + "/Thumbs.db")), 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double first = 0, last = 0;
+    for (int i = 0; i < Count; ++i) {
+        const double started = ThreadCpuSeconds();
+        ASSERT_EQ(trash.MoveToTrash(dir / ("w/" + std::to_string(i) + "/Thumbs.db")), 0);
+        const double seconds = ThreadCpuSeconds() - started;
+        if (i < Measured) first += seconds;
+        if (i >= Count - Measured) last += seconds;
+    }
     EXPECT_EQ(Names(homeTrash + "/files").size(), static_cast<std::size_t>(Count));
     EXPECT_EQ(TempDir::ReadFile(homeTrash + "/files/Thumbs." + std::to_string(Count) + ".db"),
               std::to_string(Count - 1));
-    EXPECT_LT(seconds, 5.0) << "a clash must not try every number taken before";
+    EXPECT_LT(last, 3 * first + 0.05) << "a clash must not try every number taken before: first " << first
+                                      << " s, last " << last << " s";
 }
 
 TEST_F(TrashCanTest, NameAtTheLengthLimitIsShortenedInTheTrashOnly) {
