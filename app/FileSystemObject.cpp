@@ -760,6 +760,13 @@ FolderIdentity FileSystemObject::Identity(const std::string& path) const {
     return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+bool FileSystemObject::LiesBelow(const std::string& path, const FolderIdentity& outer) const {
+    for (std::string up = ParentFolder(RealPath(path)); !up.empty(); up = ParentFolder(up)) {
+        if (Identity(up) == outer) return true;
+    }
+    return false;
+}
+
 // ---- patterns ----
 
 bool FileSystemObject::MatchesWildcard(std::string_view pattern, std::string_view name) {

@@ -222,6 +222,10 @@ public:
     std::string RealPath(const std::string& path) const;
     // Follows links. Throws when absent or not a folder (76).
     FolderIdentity Identity(const std::string& path) const;
+    // Whether a folder above the real path of `path` (links, "..", bind
+    // mounts all resolved) is the folder `outer`. Throws when a folder on
+    // the way cannot be looked at.
+    bool LiesBelow(const std::string& path, const FolderIdentity& outer) const;
 
     // Where `path` leads when it is a symbolic link, or a chain of them: the
     // last link's target joined to the folder of that link (relative targets

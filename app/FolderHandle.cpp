@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/Descriptor.h"
+#include "app/MountTable.h"
 
 namespace {
 
@@ -508,10 +509,14 @@ int FolderHandle::RemoveFile(const std::string& name) const {
 }
 
 int FolderHandle::RemoveTree(const std::string& name) const {
+    // A mount inside, even one of this same file system, keeps the whole folder.
+    if (const int mounted = HoldsMount(name); mounted != 0) return mounted;
     struct stat own {};
     if (::fstat(fd_, &own) != 0) return errno;
     return RemoveFolderAt(fd_, name.c_str(), own.st_dev);
 }
+
+int FolderHandle::HoldsMount(const std::string& name) const { return MountTable::CheckEntry(fd_, name); }
 
 bool FolderHandle::IsTemporaryName(const std::string& name) {
     const std::size_t marker = std::strlen(TempMarker);

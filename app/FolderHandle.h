@@ -70,9 +70,14 @@ public:
     // Removes the file, link or system entry `name`.
     int RemoveFile(const std::string& name) const;
     // Removes the folder `name` with everything in it, read-only entries
-    // included, never following a link (a link is removed as a link) and
-    // never entering another file system mounted inside (EBUSY).
+    // included, never following a link (a link is removed as a link). A
+    // folder with a file system mounted on or anywhere below it is left
+    // whole (EBUSY).
     int RemoveTree(const std::string& name) const;
+    // EBUSY when a file system is mounted on the folder `name` or anywhere
+    // below it, 0 when none is (or `name` is no real folder), an errno when
+    // that cannot be told.
+    int HoldsMount(const std::string& name) const;
 
     // Whether `name` is a temporary file of this program's own naming, which
     // an interrupted copy may have left behind.

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/FileSystemObject.h"
+#include "app/MountTable.h"
 
 namespace {
 
@@ -288,8 +289,12 @@ int TrashCan::MoveToTrash(int folderFd, const std::string& folderPath, const std
     if (::fstat(folderFd, &folder) != 0) return errno;
     struct stat entry {};
     if (::fstatat(folderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    // A file system mounted on the entry cannot be renamed away.
+    // A file system mounted on the entry cannot be renamed away, and one
+    // mounted inside a folder would go into the trash with it.
     if (entry.st_dev != folder.st_dev) return EXDEV;
+    if (S_ISDIR(entry.st_mode)) {
+        if (const int mounted = MountTable::CheckEntry(folderFd, name); mounted != 0) return mounted;
+    }
     const std::optional<Place> place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
     // The folder is no longer where its path says.
     if (!place) return ENOENT;

@@ -29,7 +29,9 @@ public:
 
     // Moves the entry `name` of the folder open as `folderFd` (absolute path
     // `folderPath`) into the trash of the file system that holds it, with its
-    // .trashinfo. A folder moves as a whole, never following a link; a name
+    // .trashinfo. A folder moves as a whole, never following a link, and
+    // stays where it is (EBUSY) when a file system is mounted on or below it
+    // (it would take the other disk into the trash); a name
     // already in the trash gets a free one. 0 when moved, Unavailable, or an
     // errno (then nothing moved and no .trashinfo left). Safe to call from
     // several threads at once.

@@ -399,7 +399,8 @@ bool Cls_FileCopy::Refuse(const std::string& reason) {
 // Brings both roots into the one form every walked path is built from
 // (absolute, no "." or "..", no trailing "/"), so the paths the reports show
 // for both trees are built alike, and refuses the pairs that would copy a tree
-// onto itself or mirror a tree into its own parent.
+// onto itself or into its own parent, in every mode: this is the last line of
+// defence for every caller.
 bool Cls_FileCopy::PrepareRoots() {
     RefusalReason.clear();
     Aborted = false;
@@ -422,27 +423,28 @@ bool Cls_FileCopy::PrepareRoots() {
         PathFrom == PathTo || (from.IsFolderLike() && HasDestIdentity && from.device == to.device &&
                                from.inode == to.inode);
     if (sameFolder) return Refuse("コピー元とコピー先が同じフォルダです。");
-    if (!IsSynchronized) return true;
-
+    const std::string action = IsSynchronized ? "同期" : "コピー";
     if (!from.IsFolderLike()) {
+        // A copy from a missing source walks nothing; a mirror would empty the destination.
+        if (!IsSynchronized) return true;
         const bool missing = from.IsAbsent() || (from.IsLink() && from.target == EntryKind::Absent);
         return Refuse(missing ? "コピー元のフォルダが見つからないため、同期を行いませんでした。"
                               : "コピー元のフォルダを確認できないため、同期を行いませんでした。");
     }
-    const std::string inside = "コピー元がコピー先のフォルダの中にあるため、同期を行いませんでした。";
+    // The walk would reach the source's own files as destination entries and
+    // write over them (or, mirroring, remove them).
+    const std::string inside = "コピー元がコピー先のフォルダの中にあるため、" + action + "を行いませんでした。" + CrLf +
+                               "ｺﾋﾟｰ元[" + ShownText(PathFrom) + "]" + CrLf + "ｺﾋﾟｰ先[" + ShownText(PathTo) + "]";
     if (PathTo == PathSeparatorText || PathFrom.compare(0, PathTo.size() + 1, PathTo + PathSeparator) == 0) {
         return Refuse(inside);
     }
     if (!HasDestIdentity) return true;
-    // Another spelling of the same place (a link, a bind mount): compare the
-    // folder identity of every folder above the source's real path.
+    // Another spelling of the same place (a link, a bind mount): compare
+    // folder identities, not texts.
     try {
-        for (std::string up = FileSystemObject::ParentFolder(fso.RealPath(PathFrom)); !up.empty();
-             up = FileSystemObject::ParentFolder(up)) {
-            if (fso.Identity(up) == DestIdentity) return Refuse(inside);
-        }
+        if (fso.LiesBelow(PathFrom, DestIdentity)) return Refuse(inside);
     } catch (const RuntimeError&) {
-        return Refuse("コピー元とコピー先のフォルダの関係を確認できないため、同期を行いませんでした。");
+        return Refuse("コピー元とコピー先のフォルダの関係を確認できないため、" + action + "を行いませんでした。");
     }
     return true;
 }
@@ -1256,6 +1258,9 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
     case FileOutcome::Kind::NotSelected: break;
     case FileOutcome::Kind::NotNewer: ++NotNewerCount; break;
     case FileOutcome::Kind::Failed:
+        if (outcome.failure == static_cast<int>(FailureKind::Remove) && outcome.error == EBUSY) {
+            KeptFolders.push_back(outcome.FullPath());
+        }
         ShowFailure(static_cast<FailureKind>(outcome.failure), outcome.FullPath(), outcome.error);
         break;
     case FileOutcome::Kind::Removed:
@@ -1390,6 +1395,11 @@ void Cls_FileCopy::RemoveOrphan(FolderPair& pair, const std::string& name, bool 
     removal.kind = FileOutcome::Kind::Removed;
     removal.isFolder = isFolder;
     if (IsDryRun) {
+        // What the run itself would leave, the preview shows as left.
+        if (const int mounted = isFolder ? pair.dst->HoldsMount(name) : 0; mounted != 0) {
+            ReportFailure(FailureKind::Remove, removal.src, mounted);
+            return;
+        }
         pair.removedNames.push_back(name);
         QueueFinished(std::move(removal));
         return;

@@ -88,6 +88,9 @@ public:
     // the bytes of their full paths, files and folders apart.
     const std::vector<std::string>& GetPlannedFileRemovals() const { return PlannedFileRemovals; }
     const std::vector<std::string>& GetPlannedFolderRemovals() const { return PlannedFolderRemovals; }
+    // The destination-only entries the run left (a dry run: would leave)
+    // because a file system is mounted on or inside them, as full paths.
+    const std::vector<std::string>& GetKeptFolders() const { return KeptFolders; }
     // Limits the removals of a mirroring run to these full paths (what a
     // preview showed); any other orphan stays. Without it every orphan goes.
     void setRemovalAllowList(const std::vector<std::string>& vData);
@@ -420,6 +423,7 @@ private:
     std::string PlanText;    // one line per decision
     std::vector<std::string> PlannedFileRemovals;
     std::vector<std::string> PlannedFolderRemovals;
+    std::vector<std::string> KeptFolders;
     std::atomic<int> TrashAnswer{0};  // 0 not asked; 1 delete for good; 2 keep (read by the workers)
     std::unique_ptr<TrashCan> Trash;  // the run's trash, when removals go there
 };

@@ -2,6 +2,7 @@
 
 #include "ui/Frm_RemovalPreview.h"
 
+#include <cerrno>
 #include <exception>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "engine/Cls_FileCopy.h"
 #include "engine/Cls_FileSystem.h"
 #include "app/FileSystemObject.h"
+#include "app/MountTable.h"
 #include "app/TrashCan.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_LimitItem.h"
@@ -592,18 +594,25 @@ bool Frm_FileView::CheckFolderExists(QLineEdit* box, const std::string& name) {
 // Equal texts are caught above; this catches one folder written two ways, and
 // in mirroring mode a source inside the destination, whose removals would
 // reach the source itself.
+// Compared by folder identity, so that a link, "..", a bind mount or a
+// trailing "/" hides neither the same folder nor a source inside the
+// destination, whose files a run would write over.
 bool Frm_FileView::CheckNotIntoItself() {
     bool allowed = false;
     Trap("CheckNotIntoItself", [this, &allowed] {
         const FileSystemObject fso;
-        const std::string source = fso.RealPath(TextOf(Txt_CopyBase));
-        const std::string destination = fso.RealPath(TextOf(Txt_CopyNew));
-        const std::string inside = destination == "/" ? destination : destination + "/";
+        const std::string source = TextOf(Txt_CopyBase);
+        const std::string destination = TextOf(Txt_CopyNew);
         std::string problem;
-        if (source == destination) {
-            problem = "『コピー元』と『コピー先』は同じディレクトリです。";
-        } else if (limitItem_->IsSync() && source.compare(0, inside.size(), inside) == 0) {
-            problem = "同期（コピー先だけにあるものの削除）では、『コピー元』を『コピー先』の中に置けません。";
+        if (fso.Probe(destination).IsFolderLike()) {
+            const FolderIdentity target = fso.Identity(destination);
+            if (fso.Identity(source) == target) {
+                problem = "『コピー元』と『コピー先』は同じディレクトリです。";
+            } else if (fso.LiesBelow(source, target)) {
+                problem = std::string(limitItem_->IsSync() ? "同期（コピー先だけにあるものの削除）では、" : "") +
+                          "『コピー元』を『コピー先』の中に置けません。" + CrLf + "ｺﾋﾟｰ元[" + source + "]" + CrLf +
+                          "ｺﾋﾟｰ先[" + destination + "]";
+            }
         }
         if (problem.empty()) {
             allowed = true;
@@ -680,16 +689,19 @@ bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& source,
     if (plan.WasAborted()) return false;
     const auto& files = plan.GetPlannedFileRemovals();
     const auto& folders = plan.GetPlannedFolderRemovals();
-    if (files.empty() && folders.empty()) {
+    const auto& kept = plan.GetKeptFolders();
+    if (files.empty() && folders.empty() && kept.empty()) {
         job.setRemovalAllowList({});
         return true;
     }
-    if (!Frm_RemovalPreview::Confirm(this, destination, files, folders)) {
+    if (!Frm_RemovalPreview::Confirm(this, destination, files, folders, kept)) {
         runCancelled_ = true;
         return false;
     }
     std::vector<std::string> shown(files);
     shown.insert(shown.end(), folders.begin(), folders.end());
+    // The run tries the kept ones too, so that its report names them as not removed.
+    shown.insert(shown.end(), kept.begin(), kept.end());
     job.setRemovalAllowList(shown);
     return true;
 }
@@ -754,13 +766,20 @@ std::string Frm_FileView::ClearingProblem(const std::string& destination) {
     const FileSystemObject fso;
     const std::string target = fso.RealPath(destination);
     if (target == "/") return "ルートディレクトリはクリアできません。";
+    // Into the trash or for good, the other disk's files would go with it.
+    if (MountTable::CheckPath(target, false) == EBUSY) {
+        return "『コピー先』の中に別のファイルシステムがマウントされているため、クリアできません。";
+    }
     const std::string source = TextOf(Txt_CopyBase);
     if (TrimBlanks(source).empty()) return {};
     const std::string sourcePath = fso.RealPath(source);
-    if (sourcePath == target || sourcePath.compare(0, target.size() + 1, target + "/") == 0) {
-        return "『コピー先』の中に『コピー元』があるため、クリアできません。";
+    bool holdsSource = sourcePath == target || sourcePath.compare(0, target.size() + 1, target + "/") == 0;
+    // A bind mount shows the same folder under another path.
+    if (!holdsSource && fso.Probe(sourcePath).IsFolderLike() && fso.Probe(target).IsFolderLike()) {
+        const FolderIdentity cleared = fso.Identity(target);
+        holdsSource = fso.Identity(sourcePath) == cleared || fso.LiesBelow(sourcePath, cleared);
     }
-    return {};
+    return holdsSource ? "『コピー先』の中に『コピー元』があるため、クリアできません。" : std::string();
 }
 
 namespace {

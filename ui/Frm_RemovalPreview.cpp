@@ -17,14 +17,16 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// Files first, then folders, each line made only when the view shows it.
+// Files first, then folders, then the folders that stay, each line made only
+// when the view shows it.
 class RemovalModel : public QAbstractListModel {
 public:
-    RemovalModel(std::vector<std::string> files, std::vector<std::string> folders, QObject* parent)
-        : QAbstractListModel(parent), files_(std::move(files)), folders_(std::move(folders)) {}
+    RemovalModel(std::vector<std::string> files, std::vector<std::string> folders, std::vector<std::string> kept,
+                 QObject* parent)
+        : QAbstractListModel(parent), files_(std::move(files)), folders_(std::move(folders)), kept_(std::move(kept)) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : static_cast<int>(files_.size() + folders_.size());
+        return parent.isValid() ? 0 : static_cast<int>(files_.size() + folders_.size() + kept_.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -34,12 +36,15 @@ public:
         if (row - files_.size() < folders_.size()) {
             return QStringLiteral("RemDir : ") + Frm_RemovalPreview::ShownPath(folders_[row - files_.size()]);
         }
+        const std::size_t keptRow = row - files_.size() - folders_.size();
+        if (keptRow < kept_.size()) return QStringLiteral("Keep : ") + Frm_RemovalPreview::ShownPath(kept_[keptRow]);
         return {};
     }
 
 private:
     std::vector<std::string> files_;
     std::vector<std::string> folders_;
+    std::vector<std::string> kept_;
 };
 
 }  // namespace
@@ -50,8 +55,13 @@ QString Frm_RemovalPreview::CountText(std::size_t files, std::size_t folders) {
     return U("ﾌｧｲﾙ %1 個とﾌｫﾙﾀﾞ %2 個を削除します。").arg(files).arg(folders);
 }
 
+QString Frm_RemovalPreview::KeptText(std::size_t kept) {
+    return U("ﾌｫﾙﾀﾞ %1 個は、別のファイルシステムがマウントされているため削除しません。").arg(kept);
+}
+
 Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& destination,
-                                       std::vector<std::string> files, std::vector<std::string> folders)
+                                       std::vector<std::string> files, std::vector<std::string> folders,
+                                       std::vector<std::string> kept)
     : QDialog(parent) {
     setObjectName(QStringLiteral("Frm_RemovalPreview"));
     setWindowTitle(U("削除の確認"));
@@ -65,6 +75,9 @@ Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& desti
     destinationLabel->setWordWrap(true);
     auto* countLabel = new QLabel(CountText(files.size(), folders.size()), this);
     countLabel->setObjectName(QStringLiteral("Lbl_Count"));
+    auto* keptLabel = new QLabel(KeptText(kept.size()), this);
+    keptLabel->setObjectName(QStringLiteral("Lbl_Kept"));
+    keptLabel->setVisible(!kept.empty());
 
     auto* list = new QListView(this);
     list->setObjectName(QStringLiteral("Lst_Removal"));
@@ -73,7 +86,7 @@ Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& desti
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setModel(new RemovalModel(std::move(files), std::move(folders), list));
+    list->setModel(new RemovalModel(std::move(files), std::move(folders), std::move(kept), list));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Cmd_OK"));
@@ -93,6 +106,7 @@ Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& desti
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(destinationLabel);
     layout->addWidget(countLabel);
+    layout->addWidget(keptLabel);
     layout->addWidget(list, 1);
     layout->addLayout(buttons);
     list->setFocus();
@@ -104,8 +118,9 @@ void Frm_RemovalPreview::Cmd_OK_Click() {
 }
 
 bool Frm_RemovalPreview::Confirm(QWidget* parent, const std::string& destination,
-                                 const std::vector<std::string>& files, const std::vector<std::string>& folders) {
-    Frm_RemovalPreview dialog(parent, destination, files, folders);
+                                 const std::vector<std::string>& files, const std::vector<std::string>& folders,
+                                 const std::vector<std::string>& kept) {
+    Frm_RemovalPreview dialog(parent, destination, files, folders, kept);
     dialog.exec();
     return dialog.isOK();
 }

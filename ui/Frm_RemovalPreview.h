@@ -11,7 +11,9 @@ class QPushButton;
 
 // "削除の確認": before a synchronize run removes anything, it shows the
 // destination, how many files and folders will go and every one of them
-// ("Remove : " / "RemDir : " and the path, as the run's report writes them).
+// ("Remove : " / "RemDir : " and the path, as the run's report writes them),
+// then the folders that stay because another file system is mounted inside
+// ("Keep : " and the path).
 // Cancel is the default answer: Enter and Escape cancel unless OK has the
 // focus. The list is a model read on demand, so a hundred thousand entries
 // open and scroll at once.
@@ -19,11 +21,11 @@ class Frm_RemovalPreview : public QDialog {
     Q_OBJECT
 public:
     Frm_RemovalPreview(QWidget* parent, const std::string& destination, std::vector<std::string> files,
-                       std::vector<std::string> folders);
+                       std::vector<std::string> folders, std::vector<std::string> kept = {});
 
     // Shows the window modally; true only when OK was chosen.
     static bool Confirm(QWidget* parent, const std::string& destination, const std::vector<std::string>& files,
-                        const std::vector<std::string>& folders);
+                        const std::vector<std::string>& folders, const std::vector<std::string>& kept = {});
 
     // True once OK closed the window.
     bool isOK() const { return isOK_; }
@@ -33,6 +35,8 @@ public:
     static QString ShownPath(const std::string& path);
     // The count line, e.g. "ﾌｧｲﾙ 3 個とﾌｫﾙﾀﾞ 1 個を削除します。"
     static QString CountText(std::size_t files, std::size_t folders);
+    // The line shown only when folders stay, e.g. "ﾌｫﾙﾀﾞ 1 個は、…削除しません。"
+    static QString KeptText(std::size_t kept);
 
 private:
     void Cmd_OK_Click();

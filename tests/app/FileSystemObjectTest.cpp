@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileSystemProbeAsUserTest, PermissionDeniedIsUnknownNotAbsent) {
-    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    QV_REQUIRE(RunningAsRoot(), "needs root to switch to an unprivileged user");
     TempDir dir;
     dir.WriteFile("closed/inside", "1");
     HandToNobody(dir, {});
@@ -222,7 +222,7 @@ TEST(FileSystemCopyFileTest, RefusesAPathHoldingANul) {
 TEST(FileSystemCopyFileTest, DiskFullLeavesTheOldCopyAndNoTemporaryFile) {
     TempDir dir;
     SmallTmpfs small(dir / "small", 64);
-    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    QV_REQUIRE(small.Mounted(), "cannot mount a tmpfs here");
     const std::string old = std::string(20000, 'o');
     dir.WriteFile("small/f", old);
     const std::string source = dir.WriteFile("big", std::string(200000, 'n'));
@@ -314,7 +314,7 @@ TEST(FileSystemMoveTest, NeverReplacesAndMovesIntoAFolderWithTrailingSeparator) 
 TEST(FileSystemMoveTest, AcrossFileSystemsMovesFilesAndRefusesFolders) {
     TempDir dir;
     SmallTmpfs other(dir / "other", 256);
-    if (!other.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    QV_REQUIRE(other.Mounted(), "cannot mount a tmpfs here");
     dir.WriteFile("tree/sub/f", "f");
     MakeFifo(dir / "tree/pipe");
     const std::string file = dir.WriteFile("file", "moved");
@@ -336,7 +336,7 @@ TEST(FileSystemDeleteFolderTest, StopsAtAFolderMountedInsideTheTree) {
     TempDir dir;
     dir.WriteFile("tree/a", "a");
     SmallTmpfs mounted(dir / "tree/mnt", 64);
-    if (!mounted.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    QV_REQUIRE(mounted.Mounted(), "cannot mount a tmpfs here");
     dir.WriteFile("tree/mnt/other-disk", "keep");
     EXPECT_NE(ErrorNumberOf([&] { FileSystemObject().DeleteFolder(dir / "tree", true); }), 0);
     EXPECT_EQ(TempDir::ReadFile(dir / "tree/mnt/other-disk"), "keep");
@@ -450,7 +450,7 @@ TEST(FileSystemWholeFileTest, AtomicWriteReplacesKeepsModeAndLeavesNothingElse) 
 TEST(FileSystemWholeFileTest, FailedWriteLeavesTheOldFileWhole) {
     TempDir dir;
     SmallTmpfs small(dir / "small", 64);
-    if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    QV_REQUIRE(small.Mounted(), "cannot mount a tmpfs here");
     const std::string path = dir.WriteFile("small/status.xml", std::string(30000, 's'));
     EXPECT_EQ(ErrorNumberOf([&] { FileSystemObject().WriteFileAtomically(path, std::string(100000, 'n')); }),
               RuntimeError::DiskFull);

@@ -259,7 +259,7 @@ class TrashCanTopDirTest : public ::testing::TestWithParam<TopDirCase> {
 protected:
     void SetUp() override {
         mount_ = std::make_unique<SmallTmpfs>(top, 1024);
-        if (!mount_->Mounted()) GTEST_SKIP() << "mounting a tmpfs is refused here";
+        QV_REQUIRE(mount_->Mounted(), "mounting a tmpfs is refused here");
     }
 
     TempDir dir;
@@ -361,7 +361,7 @@ TEST_F(TrashCanTopDirTest, PathThatNoLongerLeadsToTheFolderMovesNothing) {
 }
 
 TEST_F(TrashCanTopDirTest, TopDirectoryThatTheUserCannotWriteIsUnavailable) {
-    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
+    QV_REQUIRE(RunningAsRoot(), "needs root to act as another user");
     dir.WriteFile("disk/shared/a.txt", "a");
     ::chmod(top.c_str(), 0755);
     HandToNobody(dir, {top + "/shared", top + "/shared/a.txt"});
@@ -373,6 +373,30 @@ TEST_F(TrashCanTopDirTest, TopDirectoryThatTheUserCannotWriteIsUnavailable) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(dir.Exists("disk/shared/a.txt"));
     EXPECT_FALSE(std::filesystem::exists(top + "/.Trash-" + std::to_string(NobodyId)));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder with another file system mounted inside stays where it is: the
+// rename would carry the other disk into the trash.
+TEST(TrashCanMountTest, FolderHoldingAMountIsNotMoved) {
+    TempDir dir;
+    const std::string home = dir.MakeDir("home");
+    dir.WriteFile("tree/orphan/own.txt", "own");
+    SmallTmpfs disk(dir / "tree/orphan/deep/usb", 64);
+    QV_REQUIRE(disk.Mounted(), "mounting a tmpfs is refused here");
+    dir.WriteFile("tree/orphan/deep/usb/other.txt", "other");
+    TrashCan trash(home, home + "/.local/share");
+    EXPECT_EQ(trash.MoveToTrash(dir / "tree/orphan"), EBUSY);
+    EXPECT_EQ(TempDir::ReadFile(dir / "tree/orphan/own.txt"), "own");
+    EXPECT_EQ(TempDir::ReadFile(dir / "tree/orphan/deep/usb/other.txt"), "other");
+    EXPECT_FALSE(dir.Exists("home/.local/share/Trash/info/orphan.trashinfo"));
+    EXPECT_FALSE(dir.Exists("home/.local/share/Trash/files/orphan"));
+    // The disk's own entries still go to its trash.
+    EXPECT_EQ(trash.MoveToTrash(dir / "tree/orphan/deep/usb/other.txt"), 0);
+    EXPECT_TRUE(dir.Exists("tree/orphan/deep/usb/.Trash-" + Uid + "/files/other.txt"));
 }
 
 }  // namespace

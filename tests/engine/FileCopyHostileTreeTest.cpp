@@ -286,7 +286,7 @@ TEST(FileCopySparseTest, SparseFileKeepsItsHoles) {
 TEST(FileCopyFailureTest, FullDiskKeepsTheOldCopiesAndReportsEachFile) {
     TempDir temp;
     fstest::SmallTmpfs disk(temp / "dst", 512);
-    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    QV_REQUIRE(disk.Mounted(), "no tmpfs can be mounted here");
     temp.WriteFile("dst/a", "old a");
     temp.WriteFile("dst/b", "old b");
     temp.WriteFile("src/a", std::string(400 * 1024, 'a'));
@@ -332,7 +332,7 @@ struct PermissionCase {
 class FileCopyPermissionTest : public ::testing::TestWithParam<PermissionCase> {};
 
 TEST_P(FileCopyPermissionTest, IsReportedAsAFailure) {
-    if (!fstest::RunningAsRoot()) GTEST_SKIP() << "needs root to act as nobody";
+    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to act as nobody");
     const PermissionCase& c = GetParam();
     TempDir temp;
     temp.WriteFile("src/a", "a");

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "FileCopyFixture.h"
+#include "support/FileSystemFixture.h"
 
 namespace {
 
@@ -117,6 +118,9 @@ struct RefusalCase {
     const char* source;
     const char* destination;
     const char* reason;
+    // The two folders the reason names, as the run spells them (none: the reason stands alone).
+    const char* shownSource = nullptr;
+    const char* shownDestination = nullptr;
     friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -138,26 +142,60 @@ TEST_P(FileCopyRefusalTest, TouchesNothingAndSaysWhy) {
     job.setIsSynchronized(c.synchronized);
     job.setIsNoAnderTheWorld(false);
     EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.GetStr_RefusalReason(), c.reason);
+    std::string reason = c.reason;
+    if (c.shownSource) {
+        reason += "\r\nｺﾋﾟｰ元[" + temp / c.shownSource + "]\r\nｺﾋﾟｰ先[" + temp / c.shownDestination + "]";
+    }
+    EXPECT_EQ(job.GetStr_RefusalReason(), reason);
     EXPECT_EQ(TreeOf(temp.Path()), before);
     EXPECT_EQ(job.getReport_FileList(), "なし");
 }
 
 const char* const SameFolder = "コピー元とコピー先が同じフォルダです。";
 const char* const SourceInside = "コピー元がコピー先のフォルダの中にあるため、同期を行いませんでした。";
+const char* const SourceInsideCopied = "コピー元がコピー先のフォルダの中にあるため、コピーを行いませんでした。";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileCopyRefusalTest,
     ::testing::Values(
         RefusalCase{"SameFolderMirrored", true, "dst/inner", "dst/inner/", SameFolder},
         RefusalCase{"SameFolderThroughALinkCopied", false, "innerlink", "dst/inner", SameFolder},
-        RefusalCase{"SourceInsideTheDestination", true, "dst/inner", "dst", SourceInside},
-        RefusalCase{"SourceInsideSpelledWithDots", true, "dst/inner/sub/..", "dst/inner/sub/../..", SourceInside},
-        RefusalCase{"SourceInsideThroughASourceLink", true, "innerlink/sub", "dst", SourceInside},
-        RefusalCase{"SourceInsideThroughADestinationLink", true, "dst/inner", "dstlink", SourceInside},
+        RefusalCase{"SourceInsideTheDestination", true, "dst/inner", "dst", SourceInside, "dst/inner", "dst"},
+        RefusalCase{"SourceInsideSpelledWithDots", true, "dst/inner/sub/..", "dst/inner/sub/../..", SourceInside,
+                    "dst/inner", "dst"},
+        RefusalCase{"SourceInsideThroughASourceLink", true, "innerlink/sub", "dst", SourceInside, "innerlink/sub",
+                    "dst"},
+        RefusalCase{"SourceInsideThroughADestinationLink", true, "dst/inner", "dstlink", SourceInside, "dst/inner",
+                    "dstlink"},
+        RefusalCase{"SourceInsideCopied", false, "dst/inner", "dst", SourceInsideCopied, "dst/inner", "dst"},
+        RefusalCase{"SourceDeepInsideCopied", false, "dst/inner/sub", "dst/", SourceInsideCopied, "dst/inner/sub",
+                    "dst"},
+        RefusalCase{"SourceInsideThroughALinkCopied", false, "innerlink/sub", "dstlink", SourceInsideCopied,
+                    "innerlink/sub", "dstlink"},
         RefusalCase{"MissingSourceMirrored", true, "nowhere", "dst",
                     "コピー元のフォルダが見つからないため、同期を行いませんでした。"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The source inside the destination seen through a bind mount of the
+// destination: no text of the two paths shows it.
+TEST(FileCopyRefusalTest, SourceInsideThroughABindMountIsRefused) {
+    TempDir temp;
+    temp.WriteFile("dst/a/f", "the source's own file");
+    temp.WriteFile("dst/a/a/f", "would be copied over it");
+    fstest::BindMount view(temp / "dst", temp / "view");
+    QV_REQUIRE(view.Mounted(), "no bind mount can be made here");
+    for (const bool synchronized : {false, true}) {
+        Cls_FileCopy job;
+        job.setProp_PathFrom(temp / "view/a");
+        job.setProp_PathTo(temp / "dst");
+        job.setIsNoAnderTheWorld(false);
+        job.setIsSynchronized(synchronized);
+        EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+        EXPECT_EQ(job.GetStr_RefusalReason().rfind("コピー元がコピー先のフォルダの中にあるため", 0), 0u)
+            << job.GetStr_RefusalReason();
+        EXPECT_EQ(TempDir::ReadFile(temp / "dst/a/f"), "the source's own file");
+    }
+}
 
 TEST(FileCopyRefusalTest, ReasonIsClearedByARunThatGoesAhead) {
     TempDir temp;

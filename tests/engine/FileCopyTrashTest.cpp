@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "FileCopyFixture.h"
@@ -52,7 +53,7 @@ TEST(FileCopyTrashTest, OrphansOnAnotherFileSystemGoToItsOwnTrash) {
     TempDir temp;
     ScopedDataHome dataHome(temp.MakeDir("data"));
     fstest::SmallTmpfs disk(temp / "dst", 1024);
-    if (!disk.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    QV_REQUIRE(disk.Mounted(), "no tmpfs can be mounted here");
     MakeOrphans(temp, "dst");
     Cls_FileCopy job;
     ASSERT_TRUE(Mirror(temp / "src", temp / "dst", job));
@@ -97,5 +98,96 @@ TEST(FileCopyTrashTest, UnusableTrashAsksOnceBeforeDeletingForGood) {
                                                        FailedLine(temp / "dst/old", reason)}));
     }
 }
+
+}  // namespace
+
+// ---- a folder that holds another file system ----
+
+namespace {
+
+// A destination-only folder "orphan" with another file system mounted at
+// orphan/mnt: neither the trash nor a removal for good may take the other
+// disk's files, so the whole folder stays and is reported as not removed.
+struct MountedOrphanCase {
+    const char* name;
+    bool destinationOnOwnDisk;  // else on the disk of the home trash
+    bool bindMount;             // the mount is a second view of this same file system, else a tmpfs
+    bool useTrash;
+};
+
+void PrintTo(const MountedOrphanCase& c, std::ostream* os) { *os << c.name; }
+
+class FileCopyMountedOrphanTest : public ::testing::TestWithParam<MountedOrphanCase> {};
+
+TEST_P(FileCopyMountedOrphanTest, FolderHoldingAMountStaysWholeAndIsReported) {
+    const MountedOrphanCase& c = GetParam();
+    TempDir temp;
+    ScopedDataHome dataHome(temp.MakeDir("data"));
+    std::unique_ptr<fstest::SmallTmpfs> ownDisk;
+    if (c.destinationOnOwnDisk) {
+        ownDisk = std::make_unique<fstest::SmallTmpfs>(temp / "dst", 1024);
+        QV_REQUIRE(ownDisk->Mounted(), "no tmpfs can be mounted here");
+    }
+    temp.WriteFile("src/keep", "k");
+    temp.WriteFile("dst/gone.txt", "an orphan file");
+    // Several names, so that some come before the mount in the listing.
+    const std::vector<std::string> own = {"a.txt", "m/deeper.txt", "own.txt", "z.txt"};
+    for (const std::string& name : own) temp.WriteFile("dst/orphan/" + name, "the orphan's own file");
+    std::unique_ptr<fstest::SmallTmpfs> otherDisk;
+    std::unique_ptr<fstest::BindMount> view;
+    if (c.bindMount) {
+        temp.WriteFile("elsewhere/other-disk.txt", "not the backup's");
+        view = std::make_unique<fstest::BindMount>(temp / "elsewhere", temp / "dst/orphan/mnt");
+        QV_REQUIRE(view->Mounted(), "no bind mount can be made here");
+    } else {
+        otherDisk = std::make_unique<fstest::SmallTmpfs>(temp / "dst/orphan/mnt", 256);
+        QV_REQUIRE(otherDisk->Mounted(), "no tmpfs can be mounted here");
+        temp.WriteFile("dst/orphan/mnt/other-disk.txt", "not the backup's");
+    }
+    const std::string orphan = temp / "dst/orphan";
+
+    // The preview's walk shows the folder as one that stays.
+    Cls_FileCopy plan;
+    plan.setIsDryRun(true);
+    EXPECT_FALSE(Mirror(temp / "src", temp / "dst", plan));
+    EXPECT_EQ(plan.GetPlannedFileRemovals(), std::vector<std::string>{temp / "dst/gone.txt"});
+    EXPECT_EQ(plan.GetPlannedFolderRemovals(), std::vector<std::string>{});
+    EXPECT_EQ(plan.GetKeptFolders(), std::vector<std::string>{orphan});
+
+    Cls_FileCopy job;
+    job.setIsUseTrash(c.useTrash);
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    job.setIsSynchronized(true);
+    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_EQ(TempDir::ReadFile(orphan + "/mnt/other-disk.txt"), "not the backup's");
+    for (const std::string& name : own) {
+        EXPECT_EQ(TempDir::ReadFile(orphan + "/" + name), "the orphan's own file") << "nothing of the folder goes";
+    }
+    EXPECT_FALSE(fs::exists(temp / "dst/gone.txt"));
+    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 0, 1) + FailureSection(0, 0, 0, 1));
+    const std::string list = job.getReport_FileList();
+    EXPECT_NE(list.find(FailedLine(orphan, "別のファイルシステムがマウントされています")), std::string::npos) << list;
+    EXPECT_EQ(job.GetKeptFolders(), std::vector<std::string>{orphan});
+    for (const std::string& trash : {temp / "data/Trash", temp / ("dst/.Trash-" + std::to_string(::getuid()))}) {
+        EXPECT_FALSE(fs::exists(trash + "/files/orphan")) << trash;
+        EXPECT_FALSE(fs::exists(trash + "/info/orphan.trashinfo")) << trash;
+    }
+    if (c.useTrash) {
+        const std::string trash =
+            c.destinationOnOwnDisk ? temp / ("dst/.Trash-" + std::to_string(::getuid())) : temp / "data/Trash";
+        EXPECT_EQ(TempDir::ReadFile(trash + "/files/gone.txt"), "an orphan file");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCopyMountedOrphanTest,
+    ::testing::Values(MountedOrphanCase{"TrashOfTheDestinationsDisk", true, false, true},
+                      MountedOrphanCase{"HomeTrash", false, false, true},
+                      MountedOrphanCase{"HomeTrashWithABindMount", false, true, true},
+                      MountedOrphanCase{"ForGoodWithATmpfs", false, false, false},
+                      MountedOrphanCase{"ForGoodWithABindMount", false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

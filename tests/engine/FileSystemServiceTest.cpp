@@ -243,7 +243,7 @@ TEST(FileSystemReadOnlyAttrTest, WholeTreeOnAndOffLinksUntouched) {
 // Folder B fails (a file "nobody" may not change), folder C after it still
 // gets its attribute: a failure ends that folder only.
 TEST(FileSystemReadOnlyAttrTest, AFailureEndsOnlyThatFolder) {
-    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    QV_REQUIRE(RunningAsRoot(), "needs root to switch to an unprivileged user");
     TempDir dir;
     const std::string top = MakeTreeWithForeignFile(dir);
     const int outcome = RunAsNobody([&] {

@@ -52,7 +52,7 @@ TEST(FileSystemTwinsTest, SetReadOnlyTreeOnFileFolderAndNothing) {
 
 // Unlike the class, the first failure ends the whole tree with false.
 TEST(FileSystemTwinsTest, SetReadOnlyTreeStopsAtTheFirstFailure) {
-    if (!RunningAsRoot()) GTEST_SKIP() << "needs root to switch to an unprivileged user";
+    QV_REQUIRE(RunningAsRoot(), "needs root to switch to an unprivileged user");
     TempDir dir;
     const std::string top = MakeTreeWithForeignFile(dir);
     const int result = RunAsNobody([&] { return SetReadOnlyTree(top, true) ? 1 : 0; });

@@ -474,7 +474,7 @@ TEST_F(Cls_MyStatusTest, DamagedLinkedFileIsSetAsideWhereItLives) {
 // A damaged file that cannot be renamed (a folder the user may not write) is
 // not written over at the close either.
 TEST_F(Cls_MyStatusTest, DamagedFileThatCannotBeSetAsideIsLeftAlone) {
-    if (!fstest::RunningAsRoot()) GTEST_SKIP() << "needs root to act as another user";
+    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to act as another user");
     const std::string damaged = Replaced(ExampleFile, "Photos</List>", "Photos");
     const std::string path = dir.WriteFile("ini/status_filecopy.xml", damaged);
     fstest::SetMode(dir / "ini", 0755);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -60,25 +61,40 @@ inline std::set<std::string> NamesIn(const std::string& folder) {
     return names;
 }
 
-// A tmpfs of `kilobytes` at `path` for the life of the object, where the
-// system lets us mount one.
-class SmallTmpfs {
+// A file system mounted at `path` for the life of the object, where the
+// system lets us mount.
+class ScopedMount {
 public:
-    SmallTmpfs(const std::string& path, int kilobytes) : path_(path) {
+    ScopedMount(const char* source, const std::string& path, const char* type, unsigned long flags,
+                const std::string& options)
+        : path_(path) {
         std::filesystem::create_directories(path);
-        const std::string options = "size=" + std::to_string(kilobytes) + "k";
-        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        mounted_ = ::mount(source, path.c_str(), type, flags, options.empty() ? nullptr : options.c_str()) == 0;
     }
-    ~SmallTmpfs() {
+    ~ScopedMount() {
         if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     }
-    SmallTmpfs(const SmallTmpfs&) = delete;
-    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
     bool Mounted() const { return mounted_; }
 
 private:
     std::string path_;
     bool mounted_ = false;
+};
+
+// A tmpfs of `kilobytes` at `path`.
+class SmallTmpfs : public ScopedMount {
+public:
+    SmallTmpfs(const std::string& path, int kilobytes)
+        : ScopedMount("tmpfs", path, "tmpfs", 0, "size=" + std::to_string(kilobytes) + "k") {}
+};
+
+// `source` seen again at `path` (a bind mount).
+class BindMount : public ScopedMount {
+public:
+    BindMount(const std::string& source, const std::string& path)
+        : ScopedMount(source.c_str(), path, nullptr, MS_BIND, "") {}
 };
 
 constexpr uid_t NobodyId = 65534;
@@ -105,6 +121,27 @@ inline std::string CaseName(const std::string& text, std::size_t index) {
 }
 
 inline bool RunningAsRoot() { return ::geteuid() == 0; }
+
+// CI runs as root on a machine that mounts: there, a test whose needs are not
+// met fails instead of passing over what it should have shown.
+inline bool InContinuousIntegration() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::string(ci) == "true";
+}
+
+}  // namespace fstest
+
+// Ends the test when `condition` does not hold: skipped on a developer's
+// machine, failed under CI. `what` says what was missing.
+#define QV_REQUIRE(condition, what)                                           \
+    do {                                                                      \
+        if (!(condition)) {                                                   \
+            if (fstest::InContinuousIntegration()) FAIL() << "needed: " << what; \
+            GTEST_SKIP() << what;                                             \
+        }                                                                     \
+    } while (0)
+
+namespace fstest {
 
 // Lets "nobody" walk into the test tree and own `paths`.
 inline void HandToNobody(const TempDir& dir, std::initializer_list<std::string> paths) {

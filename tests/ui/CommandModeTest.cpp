@@ -56,7 +56,7 @@ struct Preferences {
 class CommandModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QFileInfo::exists(ProgramBinary())) GTEST_SKIP() << "the program is not built";
+        QV_REQUIRE(QFileInfo::exists(ProgramBinary()), "the program is not built");
         program_ = temp_.MakeDir("app") + "/quorvel";
         ASSERT_TRUE(QFile::copy(ProgramBinary(), Q(program_)));
         runtime_ = temp_.MakeDir("runtime");
@@ -266,14 +266,16 @@ TEST_F(CommandModeTest, RefusedRunsExitThreeAndTouchNothing) {
     SaveSettings({{"Daily", source_, destination_},
                   {"NoSource", temp_ / "missing", destination_},
                   {"Empty", "", destination_},
-                  {"Same", source_, source_ + "/."}});
+                  {"Same", source_, source_ + "/."},
+                  {"Inside", source_ + "/sub", source_}});
     struct Case {
         const char* title;
         const char* message;
     };
     for (const Case& refused : {Case{"Nothing", "Nothing"}, Case{"daily", "daily"},
                                 Case{"NoSource", "『コピー元』は存在しません"}, Case{"Empty", "『コピー元』指定なし"},
-                                Case{"Same", "同じフォルダ"}}) {
+                                Case{"Same", "同じフォルダ"},
+                                Case{"Inside", "コピー元がコピー先のフォルダの中にあるため、コピーを行いませんでした。"}}) {
         const Result result = Run({QStringLiteral("--run"), QString::fromUtf8(refused.title)});
         EXPECT_EQ(result.exitCode, 3) << refused.title << ": " << result.err;
         EXPECT_NE(result.err.find(refused.message), std::string::npos) << result.err;
@@ -281,12 +283,13 @@ TEST_F(CommandModeTest, RefusedRunsExitThreeAndTouchNothing) {
     }
     EXPECT_FALSE(temp_.Exists("backup"));
     EXPECT_EQ(fstest::NamesIn(source_), (std::set<std::string>{"a.txt", "b.log", "sub"}));
+    EXPECT_EQ(fstest::NamesIn(source_ + "/sub"), (std::set<std::string>{"c.txt", "d.log"}));
 }
 
 TEST_F(CommandModeTest, RunWithFailuresExitsOne) {
     // A destination too small for the file: its copy fails, the rest goes on.
     fstest::SmallTmpfs full(temp_ / "full", 64);
-    if (!full.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    QV_REQUIRE(full.Mounted(), "no tmpfs can be mounted here");
     temp_.WriteFile("source/big.bin", std::string(300 * 1024, 'x'));
     SaveSettings({{"Daily", source_, temp_ / "full/backup"}});
     const Result result = Run({QStringLiteral("--run"), QStringLiteral("Daily")});

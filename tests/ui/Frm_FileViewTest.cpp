@@ -423,7 +423,7 @@ TEST_P(RunCheckTest, RefusesWithItsMessageAndFocus) {
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].style, 48);
     EXPECT_EQ(boxes.Boxes()[0].title, "エラー");
-    EXPECT_EQ(boxes.Boxes()[0].prompt, c.prompt);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, Expand(c.prompt, temp_.Path()));
     EXPECT_EQ(window_->focusWidget(), Find(window_.get(), c.focus));
     EXPECT_FALSE(temp_.Exists("dst"));
     EXPECT_TRUE(ReportLink()->isHidden());
@@ -447,7 +447,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "『コピー元』と『コピー先』は同じディレクトリです。\r\n選択しなおしてください。", "Txt_CopyNew"},
         CheckCase{"MirrorSourceInsideDestination", "@/src/inner", "@/src", true,
                   "同期（コピー先だけにあるものの削除）では、『コピー元』を『コピー先』の中に置けません。\r\n"
+                  "ｺﾋﾟｰ元[@/src/inner]\r\nｺﾋﾟｰ先[@/src]\r\n選択しなおしてください。",
+                  "Txt_CopyNew"},
+        CheckCase{"CopySourceInsideDestination", "@/src/inner", "@/src/", false,
+                  "『コピー元』を『コピー先』の中に置けません。\r\nｺﾋﾟｰ元[@/src/inner]\r\nｺﾋﾟｰ先[@/src/]\r\n"
                   "選択しなおしてください。",
+                  "Txt_CopyNew"},
+        CheckCase{"CopySourceInsideSpelledWithDots", "@/src/inner/..", "@/src/inner/../..", false,
+                  "『コピー元』を『コピー先』の中に置けません。\r\nｺﾋﾟｰ元[@/src/inner/..]\r\n"
+                  "ｺﾋﾟｰ先[@/src/inner/../..]\r\n選択しなおしてください。",
                   "Txt_CopyNew"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -486,6 +494,27 @@ TEST_F(FileViewTest, MirroringIntoAFolderBesideTheSourceIsAllowed) {
     EXPECT_EQ(boxes.Boxes()[0].title, "実行確認");
 }
 
+// What the removal preview showed before `button` closed it.
+struct PreviewSeen {
+    std::string title, count, kept;
+    bool keptShown = false;
+    std::vector<std::string> lines;
+};
+
+void AnswerPreview(PreviewSeen& seen, const char* button) {
+    AnswerNextModal([&seen, button](QWidget* modal) {
+        seen.title = modal->windowTitle().toStdString();
+        seen.count = Find<QLabel>(modal, "Lbl_Count")->text().toStdString();
+        seen.kept = Find<QLabel>(modal, "Lbl_Kept")->text().toStdString();
+        seen.keptShown = !Find<QLabel>(modal, "Lbl_Kept")->isHidden();
+        auto* list = Find<QListView>(modal, "Lst_Removal");
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            seen.lines.push_back(list->model()->index(row, 0).data().toString().toStdString());
+        }
+        Click(Find<QPushButton>(modal, button));
+    });
+}
+
 // A mirroring run that would remove something shows every entry first;
 // Cancel ends the run before anything is copied or removed, OK removes what
 // was shown.
@@ -500,22 +529,14 @@ TEST_F(FileViewTest, MirroringShowsTheRemovalsFirstAndCancelTouchesNothing) {
     SetPaths(temp_ / "src", temp_ / "dst");
     for (const char* button : {"Cmd_Cancel", "Cmd_OK"}) {
         ScriptedMessageBoxBackend boxes;
-        std::string title, count;
-        std::vector<std::string> lines;
-        AnswerNextModal([&](QWidget* modal) {
-            title = modal->windowTitle().toStdString();
-            count = Find<QLabel>(modal, "Lbl_Count")->text().toStdString();
-            auto* list = Find<QListView>(modal, "Lst_Removal");
-            for (int row = 0; row < list->model()->rowCount(); ++row) {
-                lines.push_back(list->model()->index(row, 0).data().toString().toStdString());
-            }
-            Click(Find<QPushButton>(modal, button));
-        });
+        PreviewSeen seen;
+        AnswerPreview(seen, button);
         Click(Execute());
-        EXPECT_EQ(title, "削除の確認");
-        EXPECT_EQ(count, Frm_RemovalPreview::CountText(1, 1).toStdString());
-        EXPECT_EQ(lines, (std::vector<std::string>{"Remove : " + temp_ / "dst/orphan.txt",
-                                                   "RemDir : " + temp_ / "dst/olddir"}));
+        EXPECT_EQ(seen.title, "削除の確認");
+        EXPECT_EQ(seen.count, Frm_RemovalPreview::CountText(1, 1).toStdString());
+        EXPECT_FALSE(seen.keptShown);
+        EXPECT_EQ(seen.lines, (std::vector<std::string>{"Remove : " + temp_ / "dst/orphan.txt",
+                                                        "RemDir : " + temp_ / "dst/olddir"}));
         if (std::string(button) == "Cmd_Cancel") {
             ASSERT_EQ(boxes.Boxes().size(), 1u);  // the confirmation only: no result box
             EXPECT_FALSE(temp_.Exists("dst/a.txt"));
@@ -530,6 +551,36 @@ TEST_F(FileViewTest, MirroringShowsTheRemovalsFirstAndCancelTouchesNothing) {
         EXPECT_TRUE(temp_.Exists("data/Trash/files/orphan.txt"));  // the preference's default
         EXPECT_TRUE(temp_.Exists("data/Trash/files/olddir/x"));
     }
+    ExpectIdle();
+}
+
+// A destination-only folder that holds another disk stays: the preview says
+// so, and the run leaves it whole and reports it.
+TEST_F(FileViewTest, MirroringPreviewShowsAFolderHoldingAMountAsKept) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.WriteFile("dst/orphan/own.txt", "own");
+    fstest::SmallTmpfs disk(temp_ / "dst/orphan/mnt", 256);
+    QV_REQUIRE(disk.Mounted(), "mounting a tmpfs is refused here");
+    temp_.WriteFile("dst/orphan/mnt/other-disk.txt", "o");
+    Open();
+    window_->LimitItem().SetIsSync(true);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+    PreviewSeen seen;
+    AnswerPreview(seen, "Cmd_OK");
+    Click(Execute());
+    EXPECT_EQ(seen.count, Frm_RemovalPreview::CountText(0, 0).toStdString());
+    EXPECT_TRUE(seen.keptShown);
+    EXPECT_EQ(seen.kept, Frm_RemovalPreview::KeptText(1).toStdString());
+    EXPECT_EQ(seen.lines, std::vector<std::string>{"Keep : " + temp_ / "dst/orphan"});
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].title, "失敗の合図");
+    EXPECT_TRUE(temp_.Exists("dst/a.txt"));
+    EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/orphan/own.txt"), "own");
+    EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/orphan/mnt/other-disk.txt"), "o");
+    EXPECT_FALSE(temp_.Exists("data/Trash/files/orphan"));
     ExpectIdle();
 }
 
@@ -934,7 +985,7 @@ TEST_F(FileViewTest, ClearingAMountedDiskMovesItsEntriesToItsOwnTrash) {
     const std::string dataHome = temp_.MakeDir("data");
     ScopedDataHome scopedDataHome(dataHome);
     fstest::SmallTmpfs disk(temp_ / "disk", 1024);
-    if (!disk.Mounted()) GTEST_SKIP() << "mounting a tmpfs is refused here";
+    QV_REQUIRE(disk.Mounted(), "mounting a tmpfs is refused here");
     const std::string ownTrash = ".Trash-" + std::to_string(::getuid());
     temp_.WriteFile("src/a.txt", "a");
     temp_.WriteFile("disk/old/b.txt", "b");
@@ -957,6 +1008,49 @@ TEST_F(FileViewTest, ClearingAMountedDiskMovesItsEntriesToItsOwnTrash) {
     EXPECT_EQ(TempDir::ReadFile(trash + "/files/old/b.txt"), "b");
     EXPECT_NE(TempDir::ReadFile(trash + "/info/c.txt.trashinfo").find("\nPath=c.txt\n"), std::string::npos);
     EXPECT_FALSE(temp_.Exists("data/Trash/files/c.txt"));
+}
+
+// Another disk mounted somewhere inside the destination would go with it,
+// into the trash or for good: the clearing is refused before the question.
+TEST_F(FileViewTest, ClearingADestinationThatHoldsAMountIsRefused) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    temp_.WriteFile("src/a.txt", "a");
+    temp_.WriteFile("dst/old/b.txt", "b");
+    fstest::SmallTmpfs disk(temp_ / "dst/old/usb", 256);
+    QV_REQUIRE(disk.Mounted(), "mounting a tmpfs is refused here");
+    temp_.WriteFile("dst/old/usb/other-disk.txt", "o");
+    Open();
+    SetPaths(temp_ / "src", temp_ / "dst");
+    for (bool toTrash : {true, false}) {
+        gcls_MyStatus->DeleteToTrash(toTrash);
+        ScriptedMessageBoxBackend boxes;
+        boxes.QueueAnswer(MsgAnswer::Yes);
+        MousePress(Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse"), Qt::ShiftModifier);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].title, "エラー");
+        EXPECT_EQ(boxes.Boxes()[0].prompt,
+                  "『コピー先』の中に別のファイルシステムがマウントされているため、クリアできません。");
+        EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/old/b.txt"), "b");
+        EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/old/usb/other-disk.txt"), "o");
+        EXPECT_FALSE(temp_.Exists("data/Trash/files/dst"));
+    }
+}
+
+// The destination is a second view (a bind mount) of the folder that holds
+// the source: no text of the two paths shows it, the folders' identities do.
+TEST_F(FileViewTest, ClearingASecondViewOfTheSourcesFolderIsRefused) {
+    temp_.WriteFile("outer/src/a.txt", "a");
+    fstest::BindMount view(temp_ / "outer", temp_ / "view");
+    QV_REQUIRE(view.Mounted(), "no bind mount can be made here");
+    Open();
+    SetPaths(temp_ / "outer/src", temp_ / "view");
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Yes);
+    MousePress(Find<LinkLabel>(window_.get(), "Lbl_ChangeReverse"), Qt::ShiftModifier);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "『コピー先』の中に『コピー元』があるため、クリアできません。");
+    EXPECT_EQ(TempDir::ReadFile(temp_ / "outer/src/a.txt"), "a");
 }
 
 TEST_F(FileViewTest, NewSettingFromTheDialogJoinsTheListAndTheStatusFile) {

@@ -12,6 +12,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "support/FileSystemFixture.h"
+
 #include "support/TempDir.h"
 
 namespace {
@@ -36,7 +38,7 @@ bool WaitFor(const std::function<bool()>& condition, int milliseconds = 10000) {
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QFileInfo::exists(ProgramBinary())) GTEST_SKIP() << "the program is not built";
+        QV_REQUIRE(QFileInfo::exists(ProgramBinary()), "the program is not built");
         runtime_ = temp_.MakeDir("runtime");
         QFile::setPermissions(Q(runtime_), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
