@@ -20,7 +20,7 @@
 
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
-#include "app/startup/mdl_API_Shell32.h"
+#include "shell/mdl_API_Shell32.h"
 #include "engine/Cls_FileCopy.h"
 #include "engine/Cls_FileSystem.h"
 #include "app/FileSystemObject.h"

@@ -12,7 +12,7 @@
 
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
-#include "app/startup/mdl_API_Shell32.h"
+#include "shell/mdl_API_Shell32.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_MyStatus.h"
 #include "ui/ActivationWatcher.h"

@@ -19,7 +19,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-#include "app/startup/CommandLine.h"
+#include "startup/CommandLine.h"
 #include "storage/Cls_MyStatus.h"
 #include "support/FileSystemFixture.h"
 #include "support/TempDir.h"

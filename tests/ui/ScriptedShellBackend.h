@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/startup/mdl_API_Shell32.h"
+#include "shell/mdl_API_Shell32.h"
 
 // Answers the folder dialog from a queue (empty text = cancelled) and
 // records every request to the file manager. Installs itself while it lives.

@@ -3,7 +3,7 @@
 #include "ScriptedShellBackend.h"
 #include "UiTestSupport.h"
 #include "app/mdl_ErrorFunction.h"
-#include "app/startup/mdl_API_Shell32.h"
+#include "shell/mdl_API_Shell32.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/startup/ShellBackend.h"
+#include "shell/ShellBackend.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "app/startup/CommandLine.h"
+#include "startup/CommandLine.h"
 
 #include <functional>
 

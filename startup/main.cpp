@@ -1,3 +1,3 @@
-#include "app/startup/Main.h"
+#include "startup/Main.h"
 
 int main(int argc, char** argv) { return Main(argc, argv); }

@@ -1,4 +1,4 @@
-#include "app/startup/mdl_API_Shell32.h"
+#include "shell/mdl_API_Shell32.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/startup/Main.h"
+#include "startup/Main.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,8 +15,8 @@
 #include <QApplication>
 
 #include "app/mdlFileControl.h"
-#include "app/startup/CommandLine.h"
-#include "app/startup/CommandMode.h"
+#include "startup/CommandLine.h"
+#include "startup/CommandMode.h"
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_MyStatus.h"
 #include "storage/SettingsFolder.h"

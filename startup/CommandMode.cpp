@@ -1,4 +1,4 @@
-#include "app/startup/CommandMode.h"
+#include "startup/CommandMode.h"
 
 #include <signal.h>
 
@@ -13,7 +13,7 @@
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
 #include "app/ProgressTextBox.h"
-#include "app/startup/CommandLine.h"
+#include "startup/CommandLine.h"
 #include "engine/Cls_FileCopy.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_LimitItem.h"
