@@ -232,6 +232,7 @@ std::string FailureReasonText(int error) {
     case EMFILE:
     case ENFILE: return "開いているファイルが多すぎます";
     case ENOTSUP: return "ごみ箱が使えないため削除しませんでした";
+    case FolderHandle::SourceChanged: return "コピー中に変更されました";
     default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);
     }
 }
@@ -1489,7 +1490,12 @@ void Cls_FileCopy::QueueFinished(FileOutcome&& outcome) {
 void Cls_FileCopy::ShowFailure(FailureKind kind, const std::string& path, int error) {
     RecordFailure(kind, path, error);
     if (!MsgDisplayFlg) return;
-    SetPendingError(RuntimeError::FromErrno(error, ShownText(path), JobSource));
+    if (error > 0) {
+        SetPendingError(RuntimeError::FromErrno(error, ShownText(path), JobSource));
+    } else {
+        SetPendingError(RuntimeError(RuntimeError::InvalidArgument, FailureReasonText(error) + ": " + ShownText(path),
+                                     JobSource));
+    }
     ReportJobError();
 }
 
