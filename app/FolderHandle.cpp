@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "app/Descriptor.h"
+#include "app/FileSystemFlush.h"
 
 namespace {
 
@@ -255,12 +256,16 @@ int CreateNamedTemp(int folderFd, const std::string& name, std::string& temp, De
 }
 
 // Writes the copy under a named temporary and renames it to `name`;
-// `replace` false never overwrites an entry that appeared meanwhile.
+// `replace` false never overwrites an entry that appeared meanwhile. An old
+// copy is replaced only by data already on the disk, so a crash right after
+// the rename never leaves an empty or partial file under the old copy's
+// name; a new name needs no such wait (the run flushes once at its end).
 int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
     int error = FinishContent(in, out.Get(), info, false, name);
+    if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
     if (error == 0) error = out.Close();
     if (error == 0) {
         const int renamed = replace ? ::renameat(folderFd, temp.c_str(), folderFd, name.c_str())
