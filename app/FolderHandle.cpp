@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "app/Descriptor.h"
 #include "app/MountTable.h"
+#include "app/FileSystemFlush.h"
 
 namespace {
 
@@ -161,15 +163,61 @@ int CopySparse(int in, int out, off_t size) {
 int CopyContent(int in, int out, const struct stat& info) {
     const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
     if (sparse) return CopySparse(in, out, info.st_size);
-    // The size seen at the open is the copy's snapshot; a file that grows
-    // meanwhile is copied up to its end.
     return CopyRange(in, out, 0, -1);
 }
 
-// `modeIsSet`: the copy was created with its final permission bits.
-int FinishContent(int in, int out, const struct stat& info, bool modeIsSet) {
-    if (const int error = CopyContent(in, out, info)) return error;
-    if (!modeIsSet && ::fchmod(out, info.st_mode & 0777) != 0) return errno;
+std::atomic<bool> ContentHookSet{false};
+std::mutex ContentHookMutex;
+FolderHandle::ContentHook& ContentHookCall() {
+    static FolderHandle::ContentHook hook;
+    return hook;
+}
+
+void CallContentHook(const std::string& name, int round) {
+    FolderHandle::ContentHook hook;
+    {
+        std::lock_guard<std::mutex> lock(ContentHookMutex);
+        hook = ContentHookCall();
+    }
+    if (hook) hook(name, round);
+}
+
+bool SameStamps(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the source may have been written between the two looks: a write
+// moves the change time even where it leaves the size and (set back by the
+// writer) the modification time as they were.
+bool SourceMoved(const struct stat& before, const struct stat& after) {
+    return before.st_size != after.st_size || !SameStamps(before.st_mtim, after.st_mtim) ||
+           !SameStamps(before.st_ctim, after.st_ctim);
+}
+
+// Copies the content of `in` as it stands while nothing writes it: a source
+// that moved during the copy is copied once more from the start, and one
+// that moves again fails with SourceChanged. `info` ends as the status the
+// copy's content belongs to, so the copy is only ever stamped with a time
+// its content matches.
+int CopyStableContent(int in, int out, struct stat& info, const std::string& name) {
+    for (int round = 1;; ++round) {
+        if (const int error = CopyContent(in, out, info)) return error;
+        if (ContentHookSet.load(std::memory_order_acquire)) CallContentHook(name, round);
+        struct stat after {};
+        if (::fstat(in, &after) != 0) return errno;
+        if (!SourceMoved(info, after)) return 0;
+        if (round == 2) return FolderHandle::SourceChanged;
+        info = after;
+        if (::ftruncate(out, 0) != 0) return errno;
+    }
+}
+
+// `modeIsSet`: the copy was created with the permission bits of `info`.
+int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std::string& name) {
+    const mode_t created = info.st_mode & 0777;
+    if (const int error = CopyStableContent(in, out, info, name)) return error;
+    const mode_t mode = info.st_mode & 0777;
+    if ((!modeIsSet || mode != created) && ::fchmod(out, mode) != 0) return errno;
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(out, times) != 0) return errno;
     return 0;
@@ -209,12 +257,16 @@ int CreateNamedTemp(int folderFd, const std::string& name, std::string& temp, De
 }
 
 // Writes the copy under a named temporary and renames it to `name`;
-// `replace` false never overwrites an entry that appeared meanwhile.
-int CopyThroughNamedTemp(int folderFd, int in, const struct stat& info, const std::string& name, bool replace) {
+// `replace` false never overwrites an entry that appeared meanwhile. An old
+// copy is replaced only by data already on the disk, so a crash right after
+// the rename never leaves an empty or partial file under the old copy's
+// name; a new name needs no such wait (the run flushes once at its end).
+int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
-    int error = FinishContent(in, out.Get(), info, false);
+    int error = FinishContent(in, out.Get(), info, false, name);
+    if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
     if (error == 0) error = out.Close();
     if (error == 0) {
         const int renamed = replace ? ::renameat(folderFd, temp.c_str(), folderFd, name.c_str())
@@ -261,13 +313,13 @@ int LinkAnonymousFile(int fd, int folderFd, const std::string& name) {
 // `exactMode`: a file created in the folder gets the mode it asks for, less
 // the process's mask; the copy then starts with its final permission bits
 // and needs no mode change.
-int CopyAsNewFile(int folderFd, int in, const struct stat& info, const std::string& name, bool exactMode) {
+int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& name, bool exactMode) {
     if (!AnonymousFilesRefused.load(std::memory_order_relaxed)) {
         const mode_t mode = info.st_mode & 0777;
         Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (out.Get() >= 0) {
             const bool modeIsSet = exactMode && (mode & CreationMask()) == 0;
-            if (const int error = FinishContent(in, out.Get(), info, modeIsSet)) return error;
+            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name)) return error;
             const int linked = LinkAnonymousFile(out.Get(), folderFd, name);
             if (linked == 0) return out.Close();
             if (linked != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return linked;
@@ -517,6 +569,12 @@ int FolderHandle::RemoveTree(const std::string& name) const {
 }
 
 int FolderHandle::HoldsMount(const std::string& name) const { return MountTable::CheckEntry(fd_, name); }
+
+void FolderHandle::SetContentWrittenHook(ContentHook hook) {
+    std::lock_guard<std::mutex> lock(ContentHookMutex);
+    ContentHookSet.store(static_cast<bool>(hook), std::memory_order_release);
+    ContentHookCall() = std::move(hook);
+}
 
 bool FolderHandle::IsTemporaryName(const std::string& name) {
     const std::size_t marker = std::strlen(TempMarker);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,23 @@ public:
     // place when complete, where the file system offers it; a replaced one is
     // written under a hidden temporary name and renamed over the old copy.
     // Any failure leaves the old copy byte for byte and no temporary file.
+    // A source written during its copy is copied once more; written again,
+    // the copy fails with SourceChanged.
     // Refuses a folder (EISDIR), a system entry (EPERM) or a read-only file
     // (EACCES, also for root) at `name`, and a source that is not a regular
     // file (EINVAL).
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
                      const EntryStatus& target) const;
+    // Not an errno value (those are positive, and the kernel's negated ones
+    // lie above -4096): the source changed during its copy and again during
+    // the copy made once more.
+    static constexpr int SourceChanged = -0x10000;
+    // Called after each round of a copy's content is written, before the
+    // source's status is read again (`round` 1, or 2 for the copy made once
+    // more), on the copying thread: a test changes the source there. An
+    // empty one removes it.
+    using ContentHook = std::function<void(const std::string& name, int round)>;
+    static void SetContentWrittenHook(ContentHook hook);
     // Why CopyFileFrom refuses to write over `target` (0 when it does not).
     static int CopyRefusal(const EntryStatus& target);
     // Gives the regular file `name` its owner's write bit; a link is left alone.

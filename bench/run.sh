@@ -14,7 +14,11 @@
 #
 # Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
 # cp -a over the tree's top-level entries, and the floor: the same folders and
-# files made from <cores> threads that each take whole folders. The targets
+# files made from <cores> threads that each take whole folders. A driver run
+# that writes flushes the destination's file system before it reports, so
+# every peer of a full copy or a synchronize is timed with the same flush
+# after it (`sync -f DEST`; the floor's --flush); re-runs write nothing and
+# flush nothing on either side. The targets
 # against xargs and rclone are ratios against parallel peers, so on a machine
 # with few cores they shrink with the machine by themselves; the table's first
 # line names the number of cores.
@@ -264,11 +268,14 @@ base_tree() {
     use_tree base
 }
 
+# flushed COMMAND...: times the command and then `sync -f $DST` as one run.
+flushed() { timed sh -c 'destination=$1; shift; "$@" && exec sync -f "$destination"' flushed "$DST" "$@"; }
+
 full_driver() { timed "$DRIVER" "$SRC" "$DST"; }
-full_rsync() { timed rsync -a "$SRC/" "$DST/"; }
-full_cp() { timed cp -a "$SRC/." "$DST/"; }
-full_rclone() { timed rclone copy --transfers 16 --checkers 16 "$SRC" "$DST"; }
-full_xargs() { timed xargs -0 -r -a "$TOP_LIST" -P "$CORES" -n 1 cp -a -t "$DST"; }
+full_rsync() { flushed rsync -a "$SRC/" "$DST/"; }
+full_cp() { flushed cp -a "$SRC/." "$DST/"; }
+full_rclone() { flushed rclone copy --transfers 16 --checkers 16 "$SRC" "$DST"; }
+full_xargs() { flushed xargs -0 -r -a "$TOP_LIST" -P "$CORES" -n 1 cp -a -t "$DST"; }
 
 scenario_full_copy() {
     base_tree
@@ -285,7 +292,7 @@ scenario_full_copy() {
 rerun_driver() { timed "$DRIVER" --date-check "$SRC" "$DST"; }
 rerun_rsync() { timed rsync -a "$SRC/" "$DST/"; }
 rerun_cp() { timed cp -au "$SRC/." "$DST/"; }
-rerun_rclone() { full_rclone; }
+rerun_rclone() { timed rclone copy --transfers 16 --checkers 16 "$SRC" "$DST"; }
 rerun_xargs() { timed xargs -0 -r -a "$TOP_LIST" -P "$CORES" -n 1 cp -au -t "$DST"; }
 
 # A destination equal to the source, checked by an unchanged re-run.
@@ -308,8 +315,8 @@ scenario_rerun_date_check() {
 
 sync_driver() { timed "$DRIVER" --sync --no-trash "$SYNC_SRC" "$DST"; }
 sync_driver_dated() { timed "$DRIVER" --sync --date-check --no-trash "$SYNC_SRC" "$DST"; }
-sync_rsync() { timed rsync -a --delete "$SYNC_SRC/" "$DST/"; }
-sync_rclone() { timed rclone sync --transfers 16 --checkers 16 "$SYNC_SRC" "$DST"; }
+sync_rsync() { flushed rsync -a --delete "$SYNC_SRC/" "$DST/"; }
+sync_rclone() { flushed rclone sync --transfers 16 --checkers 16 "$SYNC_SRC" "$DST"; }
 
 # The stale copy is written whole once a scenario. After that, every tool
 # leaves a mirror of the source behind, and only what a synchronize changes is
@@ -457,7 +464,9 @@ scenario_syscalls() { count_syscalls; }
 # Each against all its peers. The floor takes whole folders per thread, so in
 # one folder it is a single thread: the machine's limit for one folder's lock.
 
-floor_run() { self_timed "$WORK/floor.us" "$FLOOR" --threads "$CORES" --time-file "$WORK/floor.us" "$SRC" "$DST"; }
+floor_run() {
+    self_timed "$WORK/floor.us" "$FLOOR" --threads "$CORES" --flush --time-file "$WORK/floor.us" "$SRC" "$DST"
+}
 FLOOR_LABEL="the floor ($CORES threads)"
 XARGS_LABEL="xargs -P$CORES cp -a"
 

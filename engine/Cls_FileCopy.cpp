@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/FileSystemFlush.h"
 #include "app/TextCase.h"
 #include "app/TrashCan.h"
 #include "app/mdlFileControl.h"
@@ -232,6 +233,7 @@ std::string FailureReasonText(int error) {
     case EMFILE:
     case ENFILE: return "開いているファイルが多すぎます";
     case ENOTSUP: return "ごみ箱が使えないため削除しませんでした";
+    case FolderHandle::SourceChanged: return "コピー中に変更されました";
     default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);
     }
 }
@@ -350,6 +352,8 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         std::unique_ptr<CopyWorkerPool>& pool;
         ~PoolScope() { pool.reset(); }
     } scope{Pool};
+    FolderPair root;
+    WroteToDisk = false;
     try {
         if (!PrepareRoots()) return false;
         PrepareDateWindow();
@@ -361,7 +365,6 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         // Each sub-folder scanned ahead holds two descriptors.
         ScanLimit = std::clamp<std::size_t>(FolderHandle::RaiseOpenLimit() / 8, 16, 1024);
         ScansAhead = 0;
-        FolderPair root;
         if (!OpenRoots(root)) return false;
         TrashAnswer = 0;
         if (IsUseTrash && IsSynchronized && !IsDryRun) Trash = std::make_unique<TrashCan>();
@@ -370,10 +373,13 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         }
         const bool walked = WalkFolder(root, true);
         // Whichever way the walk ended, nothing it handed out keeps running.
-        return FinishCopies() && walked && !HasFailures();
+        const bool finished = FinishCopies();
+        FlushDestination(root);
+        return finished && walked && !HasFailures();
     } catch (const std::exception& error) {
         try {
             FinishCopies();
+            FlushDestination(root);
         } catch (const std::exception&) {
             Chunk.clear();
             OpenBatch = nullptr;
@@ -387,7 +393,25 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
 }
 
 bool Cls_FileCopy::HasFailures() const {
-    return FailedCopyCount + FailedFolderCount + UnreadFolderCount + FailedRemovalCount > 0;
+    return FailedCopyCount + FailedFolderCount + UnreadFolderCount + FailedRemovalCount + UnflushedCount > 0;
+}
+
+// Everything the run wrote is on the disk before it reports: one flush of
+// the destination's whole file system, which costs a run far less than a
+// flush a file. A flush that fails leaves the copies the report counts at
+// the mercy of a power cut, so it is a failure of the run.
+void Cls_FileCopy::FlushDestination(const FolderPair& root) {
+    if (!WroteToDisk) return;
+    WroteToDisk = false;
+    int error = 0;
+    if (root.dst) {
+        error = FileSystemFlush::FlushFileSystemOf(root.dst->Fd());
+    } else {
+        FolderHandle reopened;
+        error = FolderHandle::OpenPath(PathTo, reopened);
+        if (error == 0) error = FileSystemFlush::FlushFileSystemOf(reopened.Fd());
+    }
+    if (error != 0) ShowFailure(FailureKind::Flush, PathTo, error);
 }
 
 bool Cls_FileCopy::Refuse(const std::string& reason) {
@@ -942,6 +966,7 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
             pair.dstFailureRecorded = pair.parent->dstFailureRecorded;
         }
         if (pair.dstError == 0) {
+            WroteToDisk = true;
             pair.dst = std::make_shared<FolderHandle>(std::move(made));
             if (!pair.parent) {
                 DestIdentity = pair.dst->Identity();
@@ -1261,15 +1286,19 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
         if (outcome.failure == static_cast<int>(FailureKind::Remove) && outcome.error == EBUSY) {
             KeptFolders.push_back(outcome.FullPath());
         }
+        // A removal may have taken part of a folder before it failed.
+        if (static_cast<FailureKind>(outcome.failure) == FailureKind::Remove) WroteToDisk = true;
         ShowFailure(static_cast<FailureKind>(outcome.failure), outcome.FullPath(), outcome.error);
         break;
     case FileOutcome::Kind::Removed:
+        if (!IsDryRun) WroteToDisk = true;
         AddReportLine(ShownText(outcome.src), true, outcome.isFolder);
         AddPlanLine(outcome.isFolder ? "RemDir : " : "Remove : ", outcome.src);
         (outcome.isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(outcome.src);
         break;
     case FileOutcome::Kind::Copied: {
         ++CopiedCount;
+        if (!IsNoCopy && !IsDryRun) WroteToDisk = true;
         CountDiskChange();
         const bool planned = !IsNoCopy && (IsDryRun || IsRecordPlan);
         const std::string path = !IsNoPath || planned ? outcome.FullPath() : std::string();
@@ -1471,6 +1500,7 @@ void Cls_FileCopy::RecordFailure(FailureKind kind, const std::string& path, int 
     case FailureKind::CreateFolder: ++FailedFolderCount; break;
     case FailureKind::ReadFolder: ++UnreadFolderCount; break;
     case FailureKind::Remove: ++FailedRemovalCount; break;
+    case FailureKind::Flush: ++UnflushedCount; break;
     }
     FailedText += "Failed : ";
     FailedText += ShownText(path);
@@ -1499,7 +1529,12 @@ void Cls_FileCopy::QueueFinished(FileOutcome&& outcome) {
 void Cls_FileCopy::ShowFailure(FailureKind kind, const std::string& path, int error) {
     RecordFailure(kind, path, error);
     if (!MsgDisplayFlg) return;
-    SetPendingError(RuntimeError::FromErrno(error, ShownText(path), JobSource));
+    if (error > 0) {
+        SetPendingError(RuntimeError::FromErrno(error, ShownText(path), JobSource));
+    } else {
+        SetPendingError(RuntimeError(RuntimeError::InvalidArgument, FailureReasonText(error) + ": " + ShownText(path),
+                                     JobSource));
+    }
     ReportJobError();
 }
 
@@ -1576,6 +1611,8 @@ std::string Cls_FileCopy::FailureSection() const {
     section += CountLine("作成できなかったディレクトリの数：", FailedFolderCount);
     section += CountLine("読み取れなかったディレクトリの数：", UnreadFolderCount);
     section += CountLine("削除できなかったファイルとディレクトリの数：", FailedRemovalCount);
+    // Only after a failed flush, so every other report reads as before.
+    if (UnflushedCount > 0) section += CountLine("ディスクへの書き込みを終えられなかったコピー先の数：", UnflushedCount);
     return section;
 }
 

@@ -324,7 +324,7 @@ private:
     void AddReportLine(const std::string& text, bool removed, bool isDirectory);
     std::string FailureSection() const;
     // A failure of the run: counted by kind, listed with its path and reason.
-    enum class FailureKind { Copy, CreateFolder, ReadFolder, Remove };
+    enum class FailureKind { Copy, CreateFolder, ReadFolder, Remove, Flush };
     void RecordFailure(FailureKind kind, const std::string& path, int error);
     // Queues a failure of the walk itself after the outcomes before it.
     void ReportFailure(FailureKind kind, const std::string& path, int error);
@@ -337,6 +337,7 @@ private:
     void PrepareDateWindow();
     bool OpenRoots(FolderPair& root);
     bool IsDestinationRoot(const FolderPair& pair);
+    void FlushDestination(const FolderPair& root);
 
     Cls_FileSystem FsService;
     bool IsInitialised = false;
@@ -388,6 +389,7 @@ private:
     // Working state of one run.
     std::string RefusalReason;
     bool Aborted = false;
+    bool WroteToDisk = false;  // the run made, replaced or removed something: it flushes
     FolderIdentity DestIdentity;
     bool HasDestIdentity = false;
     std::int64_t LowerKey = 0, EqualKey = 0, UpperKey = 0;
@@ -419,6 +421,7 @@ private:
     std::int32_t FailedFolderCount = 0;
     std::int32_t UnreadFolderCount = 0;
     std::int32_t FailedRemovalCount = 0;
+    std::int32_t UnflushedCount = 0;  // flushes of the destination that failed
     std::string FailedText;  // one "Failed : " line per failure
     std::string PlanText;    // one line per decision
     std::vector<std::string> PlannedFileRemovals;
