@@ -452,6 +452,19 @@ std::size_t FolderHandle::RaiseOpenLimit() {
     return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<std::size_t>(limit.rlim_cur);
 }
 
+std::size_t FolderHandle::OpenDescriptorCount() {
+    Descriptor listing(::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.Get() < 0) return 0;
+    std::size_t count = 0;
+    if (ForEachEntry(listing.Get(), [&count](const char*, unsigned char) {
+            ++count;
+            return 0;
+        }) != 0) {
+        return 0;
+    }
+    return count > 0 ? count - 1 : 0;  // the listing's own descriptor is among them
+}
+
 FolderIdentity FolderHandle::Identity() const {
     struct stat info {};
     if (fd_ < 0 || ::fstat(fd_, &info) != 0) return {};

@@ -33,6 +33,8 @@ public:
     // Raises the soft limit of open descriptors to the hard one (a deep tree
     // keeps two handles open per level) and returns the limit in force.
     static std::size_t RaiseOpenLimit();
+    // The descriptors the process holds at this moment; 0 when it cannot tell.
+    static std::size_t OpenDescriptorCount();
 
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -54,10 +55,48 @@ const unsigned LaneWidth = 4;
 // long as growing on copies alone, medians of 24 and 23 pairs).
 const std::int32_t GrowAfterChanges = 1024;
 
-// Opens the sub-folder `name` of `parent` into `handle`, made here when the
-// scan has none; the handle is dropped when the open fails.
+// The descriptors of a run. Left for what the process opens beside the run
+// while it goes on (the window's own files and sockets):
+const std::size_t OtherDescriptors = 12;
+// Taken to be in use when the process cannot count them: the three standard
+// streams and the window's own, a few dozen.
+const std::size_t UnknownDescriptorsInUse = 35;
+// What one thread that runs tasks holds at once: a copy's source and
+// destination and a listing of its own, or a move to the trash.
+const std::size_t DescriptorsPerThread = 3;
+// Walk handles a pool needs beside its threads' own to be worth having.
+const std::size_t PoolWalkMinimum = 12;
+// Walk handles beside the chain and the read-ahead: the two roots, the next
+// sub-folder's scan, and a folder opened again or made.
+const std::size_t WalkOwnHandles = 8;
+// Left free by the read-ahead and by the walk's waits, for the walk's opens
+// that do not wait (a folder opened again on the way, a destination made).
+const std::size_t WalkReserve = 4;
+
+// A handle of the walk that counts itself in the run's tally while it
+// exists, so the walk knows how many descriptors its chain, its read-ahead
+// and the queued work keep open together, on whichever thread they go.
+class CountedHandle final : public FolderHandle {
+public:
+    CountedHandle(FolderHandle&& opened, std::atomic<std::size_t>& tally)
+        : FolderHandle(std::move(opened)), tally_(tally) {
+        tally_.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~CountedHandle() {
+        // Closed before it leaves the tally, so the tally never counts low.
+        static_cast<FolderHandle&>(*this) = FolderHandle();
+        tally_.fetch_sub(1, std::memory_order_release);
+    }
+    CountedHandle(const CountedHandle&) = delete;
+    CountedHandle& operator=(const CountedHandle&) = delete;
+
+private:
+    std::atomic<std::size_t>& tally_;
+};
+
+// Opens the sub-folder `name` of `parent` into the scan's `handle`; the
+// handle is dropped when the open fails.
 int OpenInto(const FolderHandle& parent, const std::string& name, std::shared_ptr<FolderHandle>& handle) {
-    if (!handle) handle = std::make_shared<FolderHandle>();
     const int error = parent.OpenChild(name, *handle);
     if (error != 0) handle.reset();
     return error;
@@ -362,16 +401,18 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         ChunkFiles = BatchedFiles = 0;
         OpenBatch = nullptr;
         Stopped = false;
-        // Each sub-folder scanned ahead holds two descriptors.
-        ScanLimit = std::clamp<std::size_t>(FolderHandle::RaiseOpenLimit() / 8, 16, 1024);
+        PlanDescriptors();
         ScansAhead = 0;
+        Chain.clear();
         if (!OpenRoots(root)) return false;
         TrashAnswer = 0;
         if (IsUseTrash && IsSynchronized && !IsDryRun) Trash = std::make_unique<TrashCan>();
-        if (WorkerThreads != 1) {
-            Pool = std::make_unique<CopyWorkerPool>(WorkerThreads ? WorkerThreads : CopyWorkerPool::DefaultThreadCount());
-        }
+        const unsigned threads =
+            std::min(WorkerThreads ? WorkerThreads : CopyWorkerPool::DefaultThreadCount(), ThreadCap);
+        if (WorkerThreads != 1 && threads > 0) Pool = std::make_unique<CopyWorkerPool>(threads);
+        Chain.push_back(&root);
         const bool walked = WalkFolder(root, true);
+        Chain.clear();
         // Whichever way the walk ended, nothing it handed out keeps running.
         const bool finished = FinishCopies();
         FlushDestination(root);
@@ -389,6 +430,126 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         SetPendingError(AsRuntimeError(error));
         ReportJobError();
         return false;
+    }
+}
+
+// Sizes the pool, the read-ahead and the chain of open folders from the
+// descriptors the process may still open: the limit in force, less those in
+// use and a few for the rest of the process, less every thread's room for
+// its own copy. A low limit gives fewer threads (none: the walk does all), a
+// shorter read-ahead and a shorter chain, never a run that gives up.
+void Cls_FileCopy::PlanDescriptors() {
+    const std::size_t limit = FolderHandle::RaiseOpenLimit();
+    std::size_t inUse = FolderHandle::OpenDescriptorCount();
+    if (inUse == 0) inUse = UnknownDescriptorsInUse;
+    const std::size_t spare = inUse + OtherDescriptors;
+    const std::size_t available = limit > spare ? limit - spare : 0;
+    // The walk keeps at least half; the walk's own thread runs tasks too.
+    const std::size_t walkAtLeast = std::max(PoolWalkMinimum, available / 2);
+    const std::size_t threadRoom = available > walkAtLeast ? (available - walkAtLeast) / DescriptorsPerThread : 0;
+    ThreadCap = static_cast<unsigned>(std::min<std::size_t>(threadRoom > 0 ? threadRoom - 1 : 0, UINT_MAX));
+    const std::size_t own = (std::size_t{std::min(MostThreads(), ThreadCap)} + 1) * DescriptorsPerThread;
+    HandleBudget = available > own ? available - own : 0;
+    const std::size_t rest = HandleBudget > WalkOwnHandles ? HandleBudget - WalkOwnHandles : 0;
+    // Each sub-folder scanned ahead holds two handles, each folder of the chain two.
+    ScanLimit = std::min<std::size_t>(rest / 6, 1024);
+    ChainLevels = std::max<std::size_t>(rest / 8, 1);
+}
+
+// The most pool threads the run may come to, growth included.
+unsigned Cls_FileCopy::MostThreads() const {
+    if (WorkerThreads != 0) return WorkerThreads == 1 ? 0 : WorkerThreads;
+    if (IsDryRun || IsNoCopy) return CopyWorkerPool::DefaultThreadCount();
+    return IsSynchronized ? CopyWorkerPool::MirroringThreadCount() : CopyWorkerPool::CopyingThreadCount();
+}
+
+std::shared_ptr<FolderHandle> Cls_FileCopy::NewHandle(FolderHandle&& opened) const {
+    return std::make_shared<CountedHandle>(std::move(opened), OpenHandles);
+}
+
+// Whether the walk may make `handles` more without waiting, leaving its reserve.
+bool Cls_FileCopy::HasRoom(std::size_t handles) const {
+    return OpenHandles.load(std::memory_order_acquire) + handles + WalkReserve <= HandleBudget;
+}
+
+// Before the walk opens folders it cannot do without: when the budget is
+// spent, waits for the queued work, which keeps open the folders the walk
+// has left. What is left then is the chain and the read-ahead, which the
+// plan keeps within the budget. False when a failure applied meanwhile ends
+// the run.
+bool Cls_FileCopy::MakeRoom(std::size_t handles) {
+    if (HasRoom(handles) || !Pool) return !Stopped;
+    return FinishCopies();
+}
+
+// The walk goes down into `child`: the folder of the chain that falls out
+// of its window lets its handles go.
+void Cls_FileCopy::EnterChain(FolderPair& child) {
+    Chain.push_back(&child);
+    if (Chain.size() <= ChainLevels + 1) return;
+    FolderPair& far = *Chain[Chain.size() - 1 - ChainLevels];
+    if (far.depth == 0) return;  // the roots stay open
+    LetGo(far, false);
+    LetGo(far, true);
+}
+
+bool Cls_FileCopy::IsBeyondChain(const FolderPair& pair) const {
+    return pair.depth > 0 && pair.depth + ChainLevels < Chain.size();
+}
+
+void Cls_FileCopy::LetGo(FolderPair& pair, bool destination) {
+    std::shared_ptr<FolderHandle>& handle = destination ? pair.dst : pair.src;
+    if (!handle) return;
+    if (destination) pair.dstIdentity = handle->Identity();
+    handle.reset();
+    (destination ? pair.dstClosed : pair.srcClosed) = true;
+}
+
+// Opens a side of `pair` again that was let go: from the nearest folder
+// above whose side is open, one level at a time, each by its name without
+// following a link. A level on the way that lies beyond the chain's window
+// lets go again once the level below it is open.
+void Cls_FileCopy::Reopen(FolderPair& pair, bool destination) {
+    const auto closed = [destination](const FolderPair& p) { return destination ? p.dstClosed : p.srcClosed; };
+    if (!closed(pair)) return;
+    std::vector<FolderPair*> levels;  // from `pair` up
+    for (FolderPair* level = &pair; level != nullptr && closed(*level); level = level->parent) levels.push_back(level);
+    FolderPair* above = nullptr;
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        ReopenLevel(**level, destination);
+        if (above && IsBeyondChain(*above)) LetGo(*above, destination);
+        above = *level;
+    }
+}
+
+// One level of Reopen, below its open parent. The folder found must be the
+// one seen before: another one of that name (EEXIST) is a failure of the
+// folder, as is one that cannot be opened; the walk goes on without it.
+void Cls_FileCopy::ReopenLevel(FolderPair& level, bool destination) {
+    (destination ? level.dstClosed : level.srcClosed) = false;
+    const FolderPair& parent = *level.parent;
+    const std::shared_ptr<FolderHandle>& from = destination ? parent.dst : parent.src;
+    int error = 0;
+    if (!from) {
+        // The parent could not be opened again: its failure stands for this one.
+        if (destination) {
+            level.dstError = parent.dstError;
+            level.dstFailureRecorded = true;
+        }
+        return;
+    }
+    MakeRoom(1);
+    FolderHandle opened;
+    error = from->OpenChild(level.name, opened);
+    if (error == 0 && opened.Identity() != (destination ? level.dstIdentity : level.srcIdentity)) error = EEXIST;
+    if (error == 0) {
+        (destination ? level.dst : level.src) = NewHandle(std::move(opened));
+        return;
+    }
+    ReportFailure(FailureKind::ReadFolder, destination ? level.dstPath : level.srcPath, error);
+    if (destination) {
+        level.dstError = error;
+        level.dstFailureRecorded = true;
     }
 }
 
@@ -500,13 +661,13 @@ bool Cls_FileCopy::OpenRoots(FolderPair& root) {
     FolderHandle src;
     const int srcError = FolderHandle::OpenPath(PathFrom, src);
     if (srcError == 0) {
-        root.src = std::make_shared<FolderHandle>(std::move(src));
+        root.src = NewHandle(std::move(src));
     } else if (srcError != ENOENT) {
         RecordFailure(FailureKind::ReadFolder, PathFrom, srcError);
     }
     FolderHandle dst;
     root.dstError = FolderHandle::OpenPath(PathTo, dst);
-    if (root.dstError == 0) root.dst = std::make_shared<FolderHandle>(std::move(dst));
+    if (root.dstError == 0) root.dst = NewHandle(std::move(dst));
     return true;
 }
 
@@ -590,13 +751,26 @@ bool Cls_FileCopy::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source
 
 bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
     while (!subs.ahead.empty() || subs.next < subs.names.size()) {
-        if (subs.ahead.empty()) PrepareSubFolder(pair, subs.names[subs.next++], subs.ahead.emplace_back());
+        if (subs.ahead.empty()) {
+            // Not opened again (a failure of its own): its other sub-folders cannot be reached.
+            if (!pair.src) break;
+            if (!MakeRoom(2)) return false;
+            PrepareSubFolder(pair, subs.names[subs.next++], subs.ahead.emplace_back());
+        }
         FolderPair& child = subs.ahead.front();
         const bool walk = OpenSubFolder(pair, child) && !IsDestinationRoot(child);
         ScanAhead(pair, subs);
         // The next one's sub-folders are read while the walk is below this one.
         if (subs.ahead.size() > 1) PrimeSubFolders(subs.ahead[1]);
-        if (walk && !WalkFolder(child, false)) return false;
+        if (walk) {
+            EnterChain(child);
+            const bool walked = WalkFolder(child, false);
+            Chain.pop_back();
+            if (!walked) return false;
+            // Let go while the walk was deep below: needed again for the next sub-folders.
+            Reopen(pair, false);
+            Reopen(pair, true);
+        }
         DropPrimed(child);
         subs.ahead.pop_front();
     }
@@ -606,10 +780,11 @@ bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
 // Hands the next sub-folders of `parent` to the workers to open and list,
 // within the window of this folder and the limit of the whole walk.
 void Cls_FileCopy::ScanAhead(FolderPair& parent, SubFolders& subs) {
-    if (!Pool) return;
+    if (!Pool || !parent.src) return;
     const std::size_t first = subs.ahead.size();
+    // Room for the two handles of each, and for the next one the walk must open itself.
     while (subs.next < subs.names.size() && subs.ahead.size() < ScanWindow &&
-           ScansAhead + (subs.ahead.size() - first) < ScanLimit) {
+           ScansAhead + (subs.ahead.size() - first) < ScanLimit && HasRoom(4)) {
         PrepareSubFolder(parent, subs.names[subs.next++], subs.ahead.emplace_back());
     }
     SubmitScans(subs, first);
@@ -617,6 +792,7 @@ void Cls_FileCopy::ScanAhead(FolderPair& parent, SubFolders& subs) {
 
 void Cls_FileCopy::PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const {
     child.parent = &parent;
+    child.depth = parent.depth + 1;
     child.name = name;
     JoinInto(child.srcPath, parent.srcPath, name);
     JoinInto(child.dstPath, parent.dstPath, name);
@@ -635,8 +811,8 @@ std::shared_ptr<Cls_FileCopy::FolderScan> Cls_FileCopy::MakeScan(const std::shar
     // again: memory one thread allocates and another frees costs the freeing
     // thread a lock of the other's heap, and the walk thread is the one that
     // bounds a run that copies little.
-    scan->src = std::make_shared<FolderHandle>();
-    if (parentDst) scan->dst = std::make_shared<FolderHandle>();
+    scan->src = NewHandle();
+    if (parentDst) scan->dst = NewHandle();
     if (scan->list) {
         scan->source.reserve(ListingReserve);
         if (parentDst) {
@@ -658,7 +834,9 @@ void Cls_FileCopy::PrimeSubFolders(FolderPair& folder) {
         return;
     }
     for (const std::uint32_t index : scan.folders) {
-        if (folder.primed.size() >= ScanWindow || ScansAhead + folder.primed.size() >= ScanLimit) break;
+        if (folder.primed.size() >= ScanWindow || ScansAhead + folder.primed.size() >= ScanLimit || !HasRoom(4)) {
+            break;
+        }
         folder.primed.push_back(MakeScan(scan.src, scan.dst, scan.source[index].name));
     }
     if (folder.primed.empty()) return;
@@ -795,7 +973,7 @@ bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, FolderPair& child) {
         // this folder may have cleared it since.
         FolderHandle dst;
         child.dstError = parent.dst->OpenChild(child.name, dst);
-        if (child.dstError == 0) child.dst = std::make_shared<FolderHandle>(std::move(dst));
+        if (child.dstError == 0) child.dst = NewHandle(std::move(dst));
     }
     return true;
 }
@@ -946,6 +1124,7 @@ bool Cls_FileCopy::IsInDateWindow(const EntryStatus& source) const {
 // Makes sure the destination folder of `pair` is there, creating it and the
 // missing folders above it; records the failure once per folder.
 bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
+    Reopen(pair, true);  // a folder of the chain far above the walk
     if (pair.dst) return true;
     if (IsDryRun && pair.dstError == ENOENT) {
         // Would be created, unless a folder above it cannot be.
@@ -953,6 +1132,7 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
         pair.dstError = pair.parent->dstError;
         pair.dstFailureRecorded = pair.parent->dstFailureRecorded;
     } else if (pair.dstError == ENOENT) {
+        MakeRoom(1);
         FolderHandle made;
         if (!pair.parent) {
             pair.dstError = FolderHandle::MakePath(PathTo);
@@ -967,7 +1147,9 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
         }
         if (pair.dstError == 0) {
             WroteToDisk = true;
-            pair.dst = std::make_shared<FolderHandle>(std::move(made));
+            pair.dst = NewHandle(std::move(made));
+            // Made below a folder far above the walk: that one is not needed any longer.
+            if (pair.parent && IsBeyondChain(*pair.parent)) LetGo(*pair.parent, true);
             if (!pair.parent) {
                 DestIdentity = pair.dst->Identity();
                 HasDestIdentity = true;
@@ -1319,7 +1501,9 @@ void Cls_FileCopy::CountDiskChange() {
 // checks statuses and keeps the default.
 void Cls_FileCopy::GrowPoolForChanges() {
     if (!Pool || WorkerThreads != 0 || IsDryRun || IsNoCopy) return;
-    Pool->Grow(IsSynchronized ? CopyWorkerPool::MirroringThreadCount() : CopyWorkerPool::CopyingThreadCount());
+    const unsigned threads =
+        IsSynchronized ? CopyWorkerPool::MirroringThreadCount() : CopyWorkerPool::CopyingThreadCount();
+    Pool->Grow(std::min(threads, ThreadCap));
 }
 
 bool Cls_FileCopy::ApplyBatch(FileOutcome& outcome) {

@@ -161,10 +161,13 @@ private:
     };
 
     // A source folder and its destination counterpart, each open while the
-    // walk is below them. Paths are kept as bytes for the reports only;
+    // walk is below them, as far as the run's descriptors allow: a folder far
+    // above the walk lets its handles go and opens them again when the walk
+    // comes back to it. Paths are kept as bytes for the reports only;
     // nothing is ever reached through them.
     struct FolderPair {
         FolderPair* parent = nullptr;            // none for the roots
+        std::size_t depth = 0;                   // 0 for the roots
         std::string name;                        // own name (the last piece of srcPath)
         std::string srcPath, dstPath;            // no trailing "/" (but "/" itself)
         std::shared_ptr<FolderHandle> src, dst;  // dst null while the folder is not there
@@ -174,6 +177,10 @@ private:
         bool trashChecked = false;               // whether the trash was looked for here
         std::shared_ptr<FolderScan> scan;        // its opening and listing (none for the roots)
         FolderIdentity srcIdentity;              // of the source side, for sub-folders
+        // A side let go while the walk is deeper down, and the identity the
+        // destination side had then, which it must have when opened again.
+        bool srcClosed = false, dstClosed = false;
+        FolderIdentity dstIdentity;
         std::shared_ptr<const SourceFolder> listing;  // while its files are queued
         std::shared_ptr<FolderLane> lane;        // its batches' lane, once it has one
         bool hadBatch = false;                   // a batch of its files was made
@@ -271,6 +278,16 @@ private:
     void RunScan(FolderScan& scan) const;
     void AwaitScan(FolderScan& scan) const;
     bool OpenSubFolder(FolderPair& parent, FolderPair& child);
+    void PlanDescriptors();
+    unsigned MostThreads() const;
+    std::shared_ptr<FolderHandle> NewHandle(FolderHandle&& opened = FolderHandle()) const;
+    bool HasRoom(std::size_t handles) const;
+    bool MakeRoom(std::size_t handles);
+    void EnterChain(FolderPair& child);
+    bool IsBeyondChain(const FolderPair& pair) const;
+    void LetGo(FolderPair& pair, bool destination);
+    void Reopen(FolderPair& pair, bool destination);
+    void ReopenLevel(FolderPair& level, bool destination);
     bool ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, std::vector<FolderEntry>& dest,
                     FilePlan& plan);
     bool CanPlanFiles() const;
@@ -415,6 +432,14 @@ private:
     std::vector<std::shared_ptr<FolderScan>> Handing;  // reused by SubmitScans
     std::vector<std::function<void()>> ScanTasks;      // reused by HandOutScans
     std::size_t ScanLimit = 0;             // at most so many, all levels together
+    // The run's descriptors: the walk's handles (its chain of folders, the
+    // read-ahead and the folders queued work keeps open) stay within
+    // HandleBudget; the chain keeps ChainLevels folders open below the roots.
+    mutable std::atomic<std::size_t> OpenHandles{0};  // walk handles that exist now
+    std::size_t HandleBudget = 0;
+    std::size_t ChainLevels = 0;
+    unsigned ThreadCap = 0;                // pool threads the descriptors leave room for
+    std::vector<FolderPair*> Chain;        // the roots and the folders the walk is in
 
     // Failures of the run, in walk order.
     std::int32_t FailedCopyCount = 0;
