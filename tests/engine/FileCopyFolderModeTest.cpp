@@ -1,0 +1,299 @@
+// The permission bits of destination folders: no wider than the source
+// folder's while the run fills them and after it, the source's bits in the
+// end, and a read-only result that every later run can still fill.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileCopyFixture.h"
+#include "engine/Cls_FileCopy.h"
+#include "support/FileSystemFixture.h"
+#include "support/TempDir.h"
+
+using namespace filecopytest;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+// Acting as another user takes root: missing in CI it is a failure, elsewhere a skip.
+#define REQUIRE_ROOT()                                                       \
+    do {                                                                     \
+        if (!fstest::RunningAsRoot()) {                                      \
+            if (InCi()) FAIL() << "needs root to act as another user";       \
+            GTEST_SKIP() << "needs root to act as another user";             \
+        }                                                                    \
+    } while (0)
+
+// Whether "nobody" gets into `folder` or reads `file` below it, tried in a child.
+bool NobodyCanList(const std::string& folder) {
+    const int status = fstest::RunAsNobody([&] {
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr) return 0;
+        ::closedir(listing);
+        return 1;
+    });
+    return status != 0;
+}
+
+bool NobodyCanRead(const std::string& file) {
+    const int status = fstest::RunAsNobody([&] {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        ::close(fd);
+        return 1;
+    });
+    return status != 0;
+}
+
+bool RunTree(const TempDir& temp, Cls_FileCopy& job, bool dateCheck = false) {
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    job.setFilter_IsNewDate(dateCheck);
+    return job.PFncBln_FileCopy_withCreateFolder();
+}
+
+// ---- a private folder ----
+
+// The fault users met: a private folder holding a world-readable file came
+// out as a folder anyone could enter. Checked at every step of the run (each
+// progress update) and after it.
+TEST(FileCopyFolderModeTest, PrivateFolderIsNeverOpenToOthersWhileAndAfterTheRunFillsIt) {
+    REQUIRE_ROOT();
+    TempDir temp;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/d.txt", "sub/e.txt"}) {
+        SetMode(temp.WriteFile(std::string("src/private/") + name, name), 0644);
+    }
+    SetMode(temp / "src/private/sub", 0755);
+    SetMode(temp / "src/private", 0700);
+    ::chmod(temp.Path().c_str(), 0755);  // others may walk up to the copy
+    const std::string copy = temp / "dst/private";
+
+    FakeProgressBox box;
+    int checks = 0;
+    std::vector<std::string> openings;
+    box.onPump = [&](const std::string& shown) {
+        if (!fs::exists(copy)) return;
+        ++checks;
+        if ((ModeOf(copy) & 0077) != 0 || NobodyCanList(copy)) openings.push_back(shown);
+    };
+    Cls_FileCopy job;
+    job.SetShowControl(&box);
+    ASSERT_TRUE(RunTree(temp, job)) << job.getReport_FileList();
+
+    EXPECT_GE(checks, 3) << "the folder was looked at while it filled";
+    EXPECT_EQ(openings, std::vector<std::string>{});
+    EXPECT_EQ(ModeOf(copy), 0700u);
+    EXPECT_EQ(ModeOf(copy + "/a.txt"), 0644u);
+    EXPECT_EQ(ModeOf(copy + "/sub"), 0755u);
+    EXPECT_EQ(TempDir::ReadFile(copy + "/sub/e.txt"), "sub/e.txt");
+    EXPECT_FALSE(NobodyCanList(copy));
+    EXPECT_FALSE(NobodyCanRead(copy + "/a.txt"));
+    EXPECT_FALSE(NobodyCanRead(copy + "/sub/d.txt"));
+}
+
+// ---- a table of source folder modes ----
+
+struct ModeCase {
+    unsigned mode;
+    bool atRoot;    // the mode is the source root's own, else that of src/d
+    bool existing;  // the destination folders are there before the first run
+};
+
+std::string ModeCaseName(const ::testing::TestParamInfo<ModeCase>& info) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%04o", info.param.mode);
+    return std::string(info.param.atRoot ? "Root" : "Folder") + octal +
+           (info.param.existing ? "_Existing" : "_New");
+}
+
+// Many files, so the copies into one folder run on several workers while
+// the walk goes on past it.
+const int FilesPerFolder = 300;
+
+std::string FileName(int index) { return "f" + std::to_string(index); }
+
+void WriteSourceFiles(const TempDir& temp, const std::string& folder, const std::string& content) {
+    for (int i = 0; i < FilesPerFolder; ++i) temp.WriteFile(folder + "/" + FileName(i), content);
+    temp.WriteFile(folder + "/s/g", content);
+}
+
+// The folder and its sub-folder s both carry the mode.
+std::string FolderOf(const ModeCase& c, const std::string& side) { return c.atRoot ? side : side + "/d"; }
+
+// What differs from the expectation, as text (empty when all is well).
+std::string CheckCopy(const TempDir& temp, const ModeCase& c, const std::string& content) {
+    std::string wrong;
+    const std::string folder = temp / FolderOf(c, "dst");
+    for (const std::string& path : {folder, folder + "/s"}) {
+        if (ModeOf(path) != c.mode) wrong += path + " has mode " + std::to_string(ModeOf(path)) + "; ";
+    }
+    for (int i = 0; i < FilesPerFolder; i += 37) {
+        const std::string file = folder + "/" + FileName(i);
+        if (!fs::exists(file) || TempDir::ReadFile(file) != content) wrong += file + " not copied; ";
+    }
+    if (!fs::exists(folder + "/s/g") || TempDir::ReadFile(folder + "/s/g") != content) wrong += "s/g not copied; ";
+    return wrong;
+}
+
+class FileCopyFolderModeTableTest : public ::testing::TestWithParam<ModeCase> {};
+
+// Run as the owner without root's privileges: a folder without its owner's
+// write or search bit still takes its files, on the first run and again on
+// a run over the read-only result, and ends with the source folder's bits.
+TEST_P(FileCopyFolderModeTableTest, DestinationFolderEndsWithTheSourceFoldersBits) {
+    REQUIRE_ROOT();
+    const ModeCase& c = GetParam();
+    TempDir temp;
+    const std::string source = FolderOf(c, "src");
+    WriteSourceFiles(temp, source, "first");
+    temp.WriteFile("src/beside/x", "x");  // a folder walked after it
+    if (c.existing) {
+        const std::string dest = FolderOf(c, "dst");
+        temp.WriteFile(dest + "/" + FileName(0), "old");
+        temp.WriteFile(dest + "/s/g", "old");
+    }
+    GiveTreeToNobody(temp);
+    const auto setModes = [&](unsigned mode) {
+        SetMode(temp / (source + "/s"), mode);
+        SetMode(temp / source, mode);
+    };
+    setModes(c.mode);
+    if (c.existing) {
+        // Wider than the source on one level, shut to the owner on the other.
+        SetMode(temp / (FolderOf(c, "dst") + "/s"), 0500);
+        SetMode(temp / FolderOf(c, "dst"), 0777);
+    }
+
+    const auto runAsNobody = [&](bool dateCheck) {
+        return RunInChild(
+            [&] {
+                Cls_FileCopy job;
+                return RunTree(temp, job, dateCheck) ? 0 : 1;
+            },
+            true);
+    };
+    ASSERT_EQ(runAsNobody(false), 0);
+    EXPECT_EQ(CheckCopy(temp, c, "first"), "");
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/beside/x"), "x");
+
+    // A later run over the result, with changed files to copy into it.
+    WriteSourceFiles(temp, source, "second");
+    for (int i = 0; i < FilesPerFolder; ++i) SetLocalTime(temp / (source + "/" + FileName(i)), 2037, 1, 1, 0, 0, 0);
+    SetLocalTime(temp / (source + "/s/g"), 2037, 1, 1, 0, 0, 0);
+    ASSERT_EQ(runAsNobody(true), 0);
+    EXPECT_EQ(CheckCopy(temp, c, "second"), "");
+}
+
+std::vector<ModeCase> ModeCases() {
+    std::vector<ModeCase> cases;
+    for (const unsigned mode : {0700u, 0750u, 0755u, 0711u, 0555u, 0550u, 0500u}) {
+        for (const bool atRoot : {false, true}) {
+            for (const bool existing : {false, true}) cases.push_back(ModeCase{mode, atRoot, existing});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FileCopyFolderModeTableTest, ::testing::ValuesIn(ModeCases()), ModeCaseName);
+
+// ---- what keeps its bits ----
+
+struct UntouchedCase {
+    const char* label;
+    void (*configure)(Cls_FileCopy&);
+};
+
+class FileCopyFolderModeUntouchedTest : public ::testing::TestWithParam<UntouchedCase> {};
+
+// Only a folder the run really walks and works in takes the source's bits.
+TEST_P(FileCopyFolderModeUntouchedTest, KeepsTheDestinationFoldersBits) {
+    TempDir temp;
+    temp.WriteFile("src/d/f", "new");
+    temp.WriteFile("dst/d/f", "old");
+    SetMode(temp / "src/d", 0700);
+    SetMode(temp / "dst/d", 0777);
+    SetMode(temp / "src", 0700);
+    SetMode(temp / "dst", 0757);
+
+    Cls_FileCopy job;
+    GetParam().configure(job);
+    RunTree(temp, job);
+    EXPECT_EQ(ModeOf(temp / "dst/d"), 0777u);
+    EXPECT_EQ(ModeOf(temp / "dst"), 0757u);
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/d/f"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCopyFolderModeUntouchedTest,
+    ::testing::Values(UntouchedCase{"DryRun", [](Cls_FileCopy& job) { job.setIsDryRun(true); }},
+                      UntouchedCase{"ListOnly", [](Cls_FileCopy& job) { job.setIsNoCopy(true); }},
+                      UntouchedCase{"RootLeftOutByTheFolderFilter",
+                                    [](Cls_FileCopy& job) { job.setFilter_AddFolder("src"); }}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A folder the filter leaves out keeps its bits, while its neighbour that
+// the run walks takes the source's.
+TEST(FileCopyFolderModeTest, FolderLeftOutByTheFilterKeepsItsBits) {
+    TempDir temp;
+    temp.WriteFile("src/skip/f", "new");
+    temp.WriteFile("dst/skip/f", "old");
+    temp.WriteFile("src/take/f", "new");
+    temp.WriteFile("dst/take/f", "old");
+    for (const char* folder : {"src/skip", "src/take"}) SetMode(temp / folder, 0750);
+    for (const char* folder : {"dst/skip", "dst/take"}) SetMode(temp / folder, 0777);
+
+    Cls_FileCopy job;
+    job.setFilter_AddFolder("skip");
+    ASSERT_TRUE(RunTree(temp, job)) << job.getReport_FileList();
+    EXPECT_EQ(ModeOf(temp / "dst/skip"), 0777u);
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/skip/f"), "old");
+    EXPECT_EQ(ModeOf(temp / "dst/take"), 0750u);
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/take/f"), "new");
+}
+
+// ---- failures ----
+
+// A folder whose bits its user may not change (another user's) is reported
+// as a failure of that folder with its reason; its files are copied still.
+TEST(FileCopyFolderModeTest, BitsThatCannotBeSetAreAFailureOfThatFolder) {
+    REQUIRE_ROOT();
+    TempDir temp;
+    temp.WriteFile("src/d/f", "new");
+    temp.WriteFile("dst/d/f", "old");
+    GiveTreeToNobody(temp);
+    ASSERT_EQ(::chown((temp / "dst/d").c_str(), 0, 0), 0);
+    SetMode(temp / "dst/d", 0777);
+    SetMode(temp / "src/d", 0755);
+
+    std::string report, list;
+    const int status = RunInChild(
+        [&] {
+            Cls_FileCopy job;
+            if (RunTree(temp, job)) return 1;
+            if (!job.GetStr_Report().ends_with(FailureSection(0, 1, 0, 0))) return 2;
+            const std::string expected =
+                Lines({temp / "src/d/f"}) + "\r\n" + Lines({FailedLine(temp / "dst/d", "アクセスが拒否されました")});
+            return job.getReport_FileList() == expected ? 0 : 3;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/d/f"), "new");
+    EXPECT_EQ(ModeOf(temp / "dst/d"), 0777u);
+}
+
+}  // namespace
