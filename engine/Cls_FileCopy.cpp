@@ -500,8 +500,9 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
     if (IsAbort && !FinishCopies()) return false;
     if (AskAbort()) return false;
     // Folders that wait for their final bits keep a descriptor each.
-    if (BitsToSet.size() >= ScanLimit && ApplyFinished() && BitsToSet.size() >= ScanLimit && !FinishCopies()) {
-        return false;
+    if (BitsToSet.size() >= ScanLimit) {
+        if (!ApplyFinished()) return false;
+        if (BitsToSet.size() >= ScanLimit && !FinishCopies()) return false;
     }
     if (!IsFolderSelected(pair.srcPath, isRoot)) return true;
     if (!pair.src) return true;  // a source root that does not exist

@@ -11,6 +11,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +211,44 @@ std::vector<ModeCase> ModeCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FileCopyFolderModeTableTest, ::testing::ValuesIn(ModeCases()), ModeCaseName);
+
+// Each read-only folder keeps its descriptor until its final bits are set:
+// under a small descriptor limit, a tree of many of them still copies whole
+// and ends with every folder's bits.
+TEST(FileCopyFolderModeTest, ManyReadOnlyFoldersCopyWholeUnderASmallDescriptorLimit) {
+    REQUIRE_ROOT();
+    TempDir temp;
+    const int folders = 80;
+    std::vector<std::string> made;
+    for (int i = 0; i < folders; ++i) {
+        const std::string folder = "src/r/" + std::to_string(i);
+        for (const char* name : {"a", "b", "inner/c"}) temp.WriteFile(folder + "/" + name, folder);
+        made.push_back(folder + "/inner");
+        made.push_back(folder);
+    }
+    made.push_back("src/r");
+    GiveTreeToNobody(temp);
+    for (const std::string& folder : made) SetMode(temp / folder, 0555);
+
+    const int status = RunInChild(
+        [&] {
+            const struct rlimit small {128, 128};
+            if (::setrlimit(RLIMIT_NOFILE, &small) != 0) return 2;
+            Cls_FileCopy job;
+            return RunTree(temp, job) ? 0 : 1;
+        },
+        true);
+    ASSERT_EQ(status, 0);
+    for (const std::string& folder : made) {
+        const std::string copy = temp / ("dst" + folder.substr(3));
+        EXPECT_EQ(ModeOf(copy), 0555u) << copy;
+    }
+    for (int i = 0; i < folders; ++i) {
+        const std::string folder = "r/" + std::to_string(i);
+        EXPECT_EQ(TempDir::ReadFile(temp / ("dst/" + folder + "/inner/c")), "src/" + folder) << folder;
+        EXPECT_TRUE(fs::exists(temp / ("dst/" + folder + "/b"))) << folder;
+    }
+}
 
 // ---- what keeps its bits ----
 
