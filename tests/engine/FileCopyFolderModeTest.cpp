@@ -60,11 +60,13 @@ bool NobodyCanRead(const std::string& file) {
     return status != 0;
 }
 
-bool RunTree(const TempDir& temp, Cls_FileCopy& job, bool dateCheck = false) {
+// `again`: a later run, with the date check, that also mirrors removals.
+bool RunTree(const TempDir& temp, Cls_FileCopy& job, bool again = false) {
     job.setProp_PathFrom(temp / "src");
     job.setProp_PathTo(temp / "dst");
     job.setIsNoAnderTheWorld(false);
-    job.setFilter_IsNewDate(dateCheck);
+    job.setFilter_IsNewDate(again);
+    job.setIsSynchronized(again);
     return job.PFncBln_FileCopy_withCreateFolder();
 }
 
@@ -115,10 +117,14 @@ struct ModeCase {
     bool existing;  // the destination folders are there before the first run
 };
 
+std::string Octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
+
 std::string ModeCaseName(const ::testing::TestParamInfo<ModeCase>& info) {
-    char octal[8];
-    std::snprintf(octal, sizeof octal, "%04o", info.param.mode);
-    return std::string(info.param.atRoot ? "Root" : "Folder") + octal +
+    return std::string(info.param.atRoot ? "Root" : "Folder") + Octal(info.param.mode) +
            (info.param.existing ? "_Existing" : "_New");
 }
 
@@ -141,13 +147,16 @@ std::string CheckCopy(const TempDir& temp, const ModeCase& c, const std::string&
     std::string wrong;
     const std::string folder = temp / FolderOf(c, "dst");
     for (const std::string& path : {folder, folder + "/s"}) {
-        if (ModeOf(path) != c.mode) wrong += path + " has mode " + std::to_string(ModeOf(path)) + "; ";
+        if (ModeOf(path) != c.mode) wrong += path + " has mode " + Octal(ModeOf(path)) + "; ";
     }
     for (int i = 0; i < FilesPerFolder; i += 37) {
         const std::string file = folder + "/" + FileName(i);
         if (!fs::exists(file) || TempDir::ReadFile(file) != content) wrong += file + " not copied; ";
     }
     if (!fs::exists(folder + "/s/g") || TempDir::ReadFile(folder + "/s/g") != content) wrong += "s/g not copied; ";
+    for (const std::string& orphan : {folder + "/orphan", folder + "/s/orphan"}) {
+        if (fs::exists(orphan)) wrong += orphan + " not removed; ";
+    }
     return wrong;
 }
 
@@ -155,7 +164,8 @@ class FileCopyFolderModeTableTest : public ::testing::TestWithParam<ModeCase> {}
 
 // Run as the owner without root's privileges: a folder without its owner's
 // write or search bit still takes its files, on the first run and again on
-// a run over the read-only result, and ends with the source folder's bits.
+// a mirroring run over the read-only result, which also removes what only
+// the copy holds, and ends with the source folder's bits.
 TEST_P(FileCopyFolderModeTableTest, DestinationFolderEndsWithTheSourceFoldersBits) {
     REQUIRE_ROOT();
     const ModeCase& c = GetParam();
@@ -169,22 +179,19 @@ TEST_P(FileCopyFolderModeTableTest, DestinationFolderEndsWithTheSourceFoldersBit
         temp.WriteFile(dest + "/s/g", "old");
     }
     GiveTreeToNobody(temp);
-    const auto setModes = [&](unsigned mode) {
-        SetMode(temp / (source + "/s"), mode);
-        SetMode(temp / source, mode);
-    };
-    setModes(c.mode);
+    SetMode(temp / (source + "/s"), c.mode);
+    SetMode(temp / source, c.mode);
     if (c.existing) {
         // Wider than the source on one level, shut to the owner on the other.
         SetMode(temp / (FolderOf(c, "dst") + "/s"), 0500);
         SetMode(temp / FolderOf(c, "dst"), 0777);
     }
 
-    const auto runAsNobody = [&](bool dateCheck) {
+    const auto runAsNobody = [&](bool again) {
         return RunInChild(
             [&] {
                 Cls_FileCopy job;
-                return RunTree(temp, job, dateCheck) ? 0 : 1;
+                return RunTree(temp, job, again) ? 0 : 1;
             },
             true);
     };
@@ -192,7 +199,11 @@ TEST_P(FileCopyFolderModeTableTest, DestinationFolderEndsWithTheSourceFoldersBit
     EXPECT_EQ(CheckCopy(temp, c, "first"), "");
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/beside/x"), "x");
 
-    // A later run over the result, with changed files to copy into it.
+    // A later run over the result, with changed files to copy into it and
+    // orphans to remove from it.
+    const std::string copy = FolderOf(c, "dst");
+    temp.WriteFile(copy + "/orphan", "o");
+    temp.WriteFile(copy + "/s/orphan", "o");
     WriteSourceFiles(temp, source, "second");
     for (int i = 0; i < FilesPerFolder; ++i) SetLocalTime(temp / (source + "/" + FileName(i)), 2037, 1, 1, 0, 0, 0);
     SetLocalTime(temp / (source + "/s/g"), 2037, 1, 1, 0, 0, 0);
@@ -289,12 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
 // the run walks takes the source's.
 TEST(FileCopyFolderModeTest, FolderLeftOutByTheFilterKeepsItsBits) {
     TempDir temp;
-    temp.WriteFile("src/skip/f", "new");
-    temp.WriteFile("dst/skip/f", "old");
-    temp.WriteFile("src/take/f", "new");
-    temp.WriteFile("dst/take/f", "old");
-    for (const char* folder : {"src/skip", "src/take"}) SetMode(temp / folder, 0750);
-    for (const char* folder : {"dst/skip", "dst/take"}) SetMode(temp / folder, 0777);
+    for (const std::string name : {"skip", "take"}) {
+        temp.WriteFile("src/" + name + "/f", "new");
+        temp.WriteFile("dst/" + name + "/f", "old");
+        SetMode(temp / ("src/" + name), 0750);
+        SetMode(temp / ("dst/" + name), 0777);
+    }
 
     Cls_FileCopy job;
     job.setFilter_AddFolder("skip");
