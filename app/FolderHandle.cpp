@@ -429,11 +429,12 @@ int FolderHandle::OpenPath(const std::string& path, FolderHandle& out) {
     return 0;
 }
 
-int FolderHandle::MakePath(const std::string& path) {
+int FolderHandle::MakePath(const std::string& path, unsigned mode) {
     if (path.empty() || path.find('\0') != std::string::npos) return EINVAL;
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string head = path.substr(0, end);
-        if (::mkdir(head.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+        const mode_t headMode = end == std::string::npos ? static_cast<mode_t>(mode) : 0777;
+        if (::mkdir(head.c_str(), headMode) != 0 && errno != EEXIST) return errno;
         if (end == std::string::npos) break;
     }
     struct stat info {};
@@ -471,6 +472,25 @@ FolderIdentity FolderHandle::Identity() const {
     return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode) const {
+    struct stat info {};
+    if (fd_ < 0) return EBADF;
+    if (::fstat(fd_, &info) != 0) return errno;
+    identity = FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    mode = info.st_mode & 07777;
+    return 0;
+}
+
+// The special bits stay: a set-group bit the folder took from its parent
+// decides the group of what is made inside, and is not the source's to drop.
+int FolderHandle::SetPermissions(unsigned bits) const {
+    struct stat info {};
+    if (fd_ < 0) return EBADF;
+    if (::fstat(fd_, &info) != 0) return errno;
+    if ((info.st_mode & 0777) == (bits & 0777)) return 0;
+    return ::fchmod(fd_, (info.st_mode & 07000) | (bits & 0777)) == 0 ? 0 : errno;
+}
+
 int FolderHandle::OpenChild(const std::string& name, FolderHandle& out) const {
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
@@ -478,8 +498,8 @@ int FolderHandle::OpenChild(const std::string& name, FolderHandle& out) const {
     return 0;
 }
 
-int FolderHandle::MakeChild(const std::string& name, FolderHandle& out) const {
-    if (::mkdirat(fd_, name.c_str(), 0777) != 0) return errno;
+int FolderHandle::MakeChild(const std::string& name, FolderHandle& out, unsigned mode) const {
+    if (::mkdirat(fd_, name.c_str(), static_cast<mode_t>(mode)) != 0) return errno;
     return OpenChild(name, out);
 }
 

@@ -28,8 +28,10 @@ public:
     // Opens the folder a whole path names (links on the way are followed:
     // the path is the one the user gave).
     static int OpenPath(const std::string& path, FolderHandle& out);
-    // Creates the folder a whole path names and every missing one above it.
-    static int MakePath(const std::string& path);
+    // Creates the folder a whole path names and every missing one above it;
+    // the last one is made with `mode` (less the process's mask), the ones
+    // above it with the usual 0777.
+    static int MakePath(const std::string& path, unsigned mode = 0777);
     // Raises the soft limit of open descriptors to the hard one (a deep tree
     // keeps two handles open per level) and returns the limit in force.
     static std::size_t RaiseOpenLimit();
@@ -39,12 +41,18 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     FolderIdentity Identity() const;
+    // The folder's identity and its mode bits (07777), from one status call.
+    int ReadStatus(FolderIdentity& identity, unsigned& mode) const;
+    // Gives the folder itself the permission bits `bits` (0777), keeping its
+    // set-group and sticky bits; does nothing when it has them already.
+    int SetPermissions(unsigned bits) const;
 
     // Opens the real sub-folder `name` (ENOTDIR or ELOOP when it is a file or
     // a link).
     int OpenChild(const std::string& name, FolderHandle& out) const;
-    // Creates the sub-folder `name` and opens it.
-    int MakeChild(const std::string& name, FolderHandle& out) const;
+    // Creates the sub-folder `name` with `mode` (less the process's mask)
+    // and opens it.
+    int MakeChild(const std::string& name, FolderHandle& out, unsigned mode = 0777) const;
 
     // Every entry but "." and "..", hidden ones included, sorted bytewise,
     // with its kind (a link's target is looked up).

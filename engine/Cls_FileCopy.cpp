@@ -94,6 +94,10 @@ private:
     std::atomic<std::size_t>& tally_;
 };
 
+// The owner's bits: a destination folder has them whole while the run works
+// there, and is made with nothing more.
+const unsigned OwnerBits = 0700;
+
 // Opens the sub-folder `name` of `parent` into the scan's `handle`; the
 // handle is dropped when the open fails.
 int OpenInto(const FolderHandle& parent, const std::string& name, std::shared_ptr<FolderHandle>& handle) {
@@ -397,6 +401,7 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         if (!PrepareRoots()) return false;
         PrepareDateWindow();
         Outcomes.clear();
+        BitsToSet.clear();
         Chunk.clear();
         ChunkFiles = BatchedFiles = 0;
         OpenBatch = nullptr;
@@ -660,14 +665,19 @@ bool Cls_FileCopy::OpenRoots(FolderPair& root) {
     root.name = LastPiece(PathFrom);
     FolderHandle src;
     const int srcError = FolderHandle::OpenPath(PathFrom, src);
+    FolderIdentity ignored;
     if (srcError == 0) {
         root.src = NewHandle(std::move(src));
+        root.srcModeKnown = root.src->ReadStatus(ignored, root.srcMode) == 0;
     } else if (srcError != ENOENT) {
         RecordFailure(FailureKind::ReadFolder, PathFrom, srcError);
     }
     FolderHandle dst;
     root.dstError = FolderHandle::OpenPath(PathTo, dst);
-    if (root.dstError == 0) root.dst = NewHandle(std::move(dst));
+    if (root.dstError == 0) {
+        root.dst = NewHandle(std::move(dst));
+        root.dstModeKnown = root.dst->ReadStatus(ignored, root.dstMode) == 0;
+    }
     return true;
 }
 
@@ -676,6 +686,11 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
     // The question comes after every box of the work before it.
     if (IsAbort && !FinishCopies()) return false;
     if (AskAbort()) return false;
+    // Folders that wait for their final bits keep a descriptor each.
+    if (!BitsToSet.empty() && BitsToSet.size() >= ScanLimit) {
+        if (!ApplyFinished()) return false;
+        if (!BitsToSet.empty() && BitsToSet.size() >= ScanLimit && !FinishCopies()) return false;
+    }
     if (!IsFolderSelected(pair.srcPath, isRoot)) return true;
     if (!pair.src) return true;  // a source root that does not exist
 
@@ -687,6 +702,13 @@ bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
     std::vector<FolderEntry> dest;
     FilePlan plan;
     if (!ReadFolder(pair, source, dest, plan)) return !Stopped;
+    // Whichever way the walk of this folder ends, its destination takes its final bits.
+    struct FinalBits {
+        Cls_FileCopy& job;
+        FolderPair& pair;
+        ~FinalBits() { job.CloseFolderBits(pair); }
+    } finalBits{*this, pair};
+    OpenFolderBits(pair);
     SubFolders subs;
     if (!IsNoAnderTheWorld) {
         for (const FolderEntry& e : source) {
@@ -904,7 +926,7 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
     try {
         scan.srcError = OpenInto(*scan.parentSrc, scan.name, scan.src);
         if (scan.srcError == 0) {
-            scan.srcIdentity = scan.src->Identity();
+            scan.srcModeKnown = scan.src->ReadStatus(scan.srcIdentity, scan.srcMode) == 0;
             if (scan.list) scan.listError = scan.src->ReadEntries(scan.source);
             for (std::uint32_t index = 0; index < scan.source.size(); ++index) {
                 if (scan.source[index].kind == EntryKind::Folder) scan.folders.push_back(index);
@@ -912,6 +934,10 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
         }
         if (scan.srcError == 0 && scan.parentDst) {
             scan.dstError = OpenInto(*scan.parentDst, scan.name, scan.dst);
+            if (scan.dst && !IsDryRun && !IsNoCopy) {
+                FolderIdentity ignored;
+                scan.dstModeKnown = scan.dst->ReadStatus(ignored, scan.dstMode) == 0;
+            }
             if (scan.dst && scan.list && scan.listError == 0) {
                 scan.destListError = scan.dst->ReadEntries(scan.dest);
                 scan.destListed = true;
@@ -961,6 +987,8 @@ bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, FolderPair& child) {
     }
     child.src = std::move(scan.src);
     child.srcIdentity = scan.srcIdentity;
+    child.srcMode = scan.srcMode;
+    child.srcModeKnown = scan.srcModeKnown;
     const auto& removed = parent.removedNames;
     if (!parent.dst || std::find(removed.begin(), removed.end(), child.name) != removed.end()) {
         // A dry run leaves the entry it would have removed: the real run finds nothing there.
@@ -968,12 +996,18 @@ bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, FolderPair& child) {
     } else if (scan.dstError == 0 || scan.dstError == ENOENT) {
         child.dstError = scan.dstError;
         child.dst = std::move(scan.dst);
+        child.dstMode = scan.dstMode;
+        child.dstModeKnown = scan.dstModeKnown;
     } else {
         // Something else stood there when it was scanned; the removals of
         // this folder may have cleared it since.
         FolderHandle dst;
         child.dstError = parent.dst->OpenChild(child.name, dst);
-        if (child.dstError == 0) child.dst = NewHandle(std::move(dst));
+        if (child.dstError == 0) {
+            child.dst = NewHandle(std::move(dst));
+            FolderIdentity ignored;
+            child.dstModeKnown = child.dst->ReadStatus(ignored, child.dstMode) == 0;
+        }
     }
     return true;
 }
@@ -1134,11 +1168,14 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
     } else if (pair.dstError == ENOENT) {
         MakeRoom(1);
         FolderHandle made;
+        // Nobody else may enter it while it fills: it takes the source
+        // folder's bits when the walk is done with it.
+        const unsigned mode = pair.srcModeKnown ? OwnerBits : 0777;
         if (!pair.parent) {
-            pair.dstError = FolderHandle::MakePath(PathTo);
+            pair.dstError = FolderHandle::MakePath(PathTo, mode);
             if (pair.dstError == 0) pair.dstError = FolderHandle::OpenPath(PathTo, made);
         } else if (PrepareDestFolder(*pair.parent)) {
-            pair.dstError = pair.parent->dst->MakeChild(pair.name, made);
+            pair.dstError = pair.parent->dst->MakeChild(pair.name, made, mode);
             // Made by someone else meanwhile: used only as a real folder.
             if (pair.dstError == EEXIST) pair.dstError = pair.parent->dst->OpenChild(pair.name, made);
         } else {
@@ -1148,6 +1185,7 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
         if (pair.dstError == 0) {
             WroteToDisk = true;
             pair.dst = NewHandle(std::move(made));
+            pair.bitsPending = pair.srcModeKnown;
             // Made below a folder far above the walk: that one is not needed any longer.
             if (pair.parent && IsBeyondChain(*pair.parent)) LetGo(*pair.parent, true);
             if (!pair.parent) {
@@ -1162,6 +1200,66 @@ bool Cls_FileCopy::PrepareDestFolder(FolderPair& pair) {
         ReportFailure(FailureKind::CreateFolder, pair.dstPath, pair.dstError);
     }
     return false;
+}
+
+// ---- folder bits ----
+
+// A destination folder's permission bits follow its source folder's, as a
+// copied file's do; a dry run or a list changes none.
+bool Cls_FileCopy::FollowsSourceBits(const FolderPair& pair) const {
+    return pair.dst && pair.srcModeKnown && !IsDryRun && !IsNoCopy;
+}
+
+// Before the walk works in a destination folder that is there already: its
+// bits no wider than the source folder's, and the owner's whole for the
+// time of the work, so a read-only source folder's copy can be filled
+// again on every run; the final bits follow at the end.
+void Cls_FileCopy::OpenFolderBits(FolderPair& pair) {
+    if (!FollowsSourceBits(pair)) return;
+    const unsigned bits = pair.srcMode & 0777;
+    const unsigned working = bits | OwnerBits;
+    pair.bitsPending = working != bits;
+    if (pair.dstModeKnown && (pair.dstMode & 0777) == working) return;
+    SetFolderBits(pair, working);
+}
+
+// When the walk is done with a folder. Bits that leave the owner his whole
+// access are set at once, even with copies into the folder still running;
+// any others wait until the work queued before them has been applied.
+void Cls_FileCopy::CloseFolderBits(FolderPair& pair) noexcept {
+    if (!pair.bitsPending || !FollowsSourceBits(pair)) return;
+    pair.bitsPending = false;
+    const unsigned bits = pair.srcMode & 0777;
+    try {
+        if ((bits & OwnerBits) == OwnerBits || Outcomes.empty()) {
+            SetFolderBits(pair, bits);
+            return;
+        }
+        BitsToSet.push_back(PendingBits{pair.dst, bits, pair.dstPath, AppliedOutcomes + Outcomes.size()});
+    } catch (const std::exception&) {
+        // Out of memory: the folder keeps its working bits, no wider for
+        // anyone but its owner, and the run goes on.
+    }
+}
+
+// A folder whose bits cannot be set is a failure of that folder; it is
+// tried once, so its end does not report it again.
+void Cls_FileCopy::SetFolderBits(FolderPair& pair, unsigned bits) {
+    const int error = pair.dst->SetPermissions(bits);
+    if (error == 0) return;
+    pair.bitsPending = false;
+    ReportFailure(FailureKind::CreateFolder, pair.dstPath, error);
+}
+
+// Sets the waiting final bits whose work before them has all been applied.
+void Cls_FileCopy::ApplyDueBits() {
+    while (!BitsToSet.empty() && BitsToSet.front().due <= AppliedOutcomes) {
+        const PendingBits& next = BitsToSet.front();
+        if (const int error = next.folder->SetPermissions(next.bits)) {
+            ShowFailure(FailureKind::CreateFolder, next.path, error);
+        }
+        BitsToSet.pop_front();
+    }
 }
 
 // Queues one file whose ending is selected. With its destination folder open
@@ -1521,6 +1619,8 @@ bool Cls_FileCopy::ApplyBatch(FileOutcome& outcome) {
 void Cls_FileCopy::PopOutcome() {
     if (Outcomes.front().batch) BatchedFiles -= Outcomes.front().batch->files.size();
     Outcomes.pop_front();
+    ++AppliedOutcomes;
+    if (!BitsToSet.empty()) ApplyDueBits();
 }
 
 // Applies the finished outcomes at the front, in walk order, without

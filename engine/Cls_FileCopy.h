@@ -139,6 +139,8 @@ private:
         std::shared_ptr<FolderHandle> src, dst;
         int srcError = 0, dstError = ENOENT;
         FolderIdentity srcIdentity;
+        unsigned srcMode = 0, dstMode = 0;  // the mode bits (07777) of each side, when known
+        bool srcModeKnown = false, dstModeKnown = false;
         int listError = 0, destListError = 0;
         std::vector<FolderEntry> source, dest;
         std::vector<std::uint32_t> folders;  // the places of the sub-folders in `source`
@@ -181,6 +183,12 @@ private:
         // destination side had then, which it must have when opened again.
         bool srcClosed = false, dstClosed = false;
         FolderIdentity dstIdentity;
+        // The mode bits (07777) of the source side, and of the destination
+        // side as the walk last saw them; whether the destination still
+        // waits for its final bits (the source's).
+        unsigned srcMode = 0, dstMode = 0;
+        bool srcModeKnown = false, dstModeKnown = false;
+        bool bitsPending = false;
         std::shared_ptr<const SourceFolder> listing;  // while its files are queued
         std::shared_ptr<FolderLane> lane;        // its batches' lane, once it has one
         bool hadBatch = false;                   // a batch of its files was made
@@ -305,6 +313,11 @@ private:
     bool IsExtensionSelected(const std::string& name) const;
 
     bool PrepareDestFolder(FolderPair& pair);
+    bool FollowsSourceBits(const FolderPair& pair) const;
+    void OpenFolderBits(FolderPair& pair);
+    void CloseFolderBits(FolderPair& pair) noexcept;
+    void SetFolderBits(FolderPair& pair, unsigned bits);
+    void ApplyDueBits();
     void CopyOneFile(FolderPair& pair, std::uint32_t index, bool destListed);
     FileBatch& BatchFor(FolderPair& pair);
     void AddToBatch(FolderPair& pair, std::uint32_t index, bool destListed);
@@ -418,6 +431,18 @@ private:
     // the copies of one folder overlap with the walk of the next ones.
     BlockQueue<FileOutcome> Outcomes;      // decided and not yet applied (stable addresses)
     bool Stopped = false;                  // a failure applied at a wait ends the run
+    std::uint64_t AppliedOutcomes = 0;     // outcomes taken off the front of Outcomes
+    // The final bits of a folder that shut its owner out: set once the work
+    // queued before them (`due` outcomes applied in all) is applied, so no
+    // copy or removal still to come there is refused. Each keeps its folder
+    // open meanwhile.
+    struct PendingBits {
+        std::shared_ptr<FolderHandle> folder;
+        unsigned bits = 0;
+        std::string path;
+        std::uint64_t due = 0;
+    };
+    std::deque<PendingBits> BitsToSet;
     std::vector<FileOutcome*> Chunk;       // collected for the next worker task
     std::size_t ChunkFiles = 0;            // the files of Chunk, batches counted whole
     FileOutcome* OpenBatch = nullptr;      // the last outcome, still taking files

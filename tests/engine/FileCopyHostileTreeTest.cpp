@@ -359,11 +359,17 @@ TEST_P(FileCopyPermissionTest, IsReportedAsAFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileCopyPermissionTest,
     ::testing::Values(
-        PermissionCase{"ReadOnlyDestinationFolder", [](const TempDir& t) { SetMode(t / "dst/sub", 0555); },
+        // Folders of another user, so nobody cannot give them the source's bits either.
+        PermissionCase{"ReadOnlyDestinationFolder",
+                       [](const TempDir& t) {
+                           SetMode(t / "dst/sub", 0555);
+                           ASSERT_EQ(::chown((t / "dst/sub").c_str(), 0, 0), 0);
+                       },
                        Lines({"@/src/a"}) + "\r\n" + Lines({"RemDir : @/dst/old"}) + "\r\n" +
-                           Lines({FailedLine("@/src/sub/b", "アクセスが拒否されました"),
+                           Lines({FailedLine("@/dst/sub", "アクセスが拒否されました"),
+                                  FailedLine("@/src/sub/b", "アクセスが拒否されました"),
                                   FailedLine("@/dst/sub/orphan", "アクセスが拒否されました")}),
-                       FailureSection(1, 0, 0, 1)},
+                       FailureSection(1, 1, 0, 1)},
         PermissionCase{"UnreadableSourceFile", [](const TempDir& t) { SetMode(t / "src/a", 0000); },
                        Lines({"@/src/sub/b"}) + "\r\n" + Lines({"Remove : @/dst/sub/orphan"}) + "\r\n" +
                            Lines({"RemDir : @/dst/old"}) + "\r\n" +
@@ -378,12 +384,14 @@ INSTANTIATE_TEST_SUITE_P(
                        [](const TempDir& t) {
                            fs::remove_all(t / "dst/sub");
                            SetMode(t / "dst", 0555);
+                           ASSERT_EQ(::chown((t / "dst").c_str(), 0, 0), 0);
                        },
-                       Lines({FailedLine("@/src/a", "アクセスが拒否されました"),
+                       Lines({FailedLine("@/dst", "アクセスが拒否されました"),
+                              FailedLine("@/src/a", "アクセスが拒否されました"),
                               FailedLine("@/dst/old", "アクセスが拒否されました"),
                               FailedLine("@/dst/sub", "アクセスが拒否されました"),
                               FailedLine("@/src/sub/b", "アクセスが拒否されました")}),
-                       FailureSection(2, 1, 0, 1)}),
+                       FailureSection(2, 2, 0, 1)}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
