@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "app/TextCase.h"
@@ -53,6 +54,8 @@ const unsigned LaneWidth = 4;
 // added on the destination side, growing on both took 0.95 and 0.97 times as
 // long as growing on copies alone, medians of 24 and 23 pairs).
 const std::int32_t GrowAfterChanges = 1024;
+// Bytes kept for the line of a failure that ends the run: a long path, shown.
+const std::size_t RunEndRoom = 8192;
 
 // Opens the sub-folder `name` of `parent` into `handle`, made here when the
 // scan has none; the handle is dropped when the open fails.
@@ -364,6 +367,9 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
     } scope{Pool};
     try {
         EndedByFailure = false;
+        FailedText.reserve(FailedText.size() + RunEndRoom);
+        RunEndPath.reserve(RunEndRoom);
+        RunEndShown.reserve(RunEndRoom);
         if (!PrepareRoots()) return false;
         PrepareDateWindow();
         Outcomes.clear();
@@ -1607,21 +1613,30 @@ void Cls_FileCopy::FinishAfterFailure() {
     }
 }
 
-// Listed with the path when there is memory for its line, counted in any case.
+// Listed with its path in the room kept for it (made larger when there is
+// memory for that), and counted in any case.
 void Cls_FileCopy::RecordRunEnd(FailureKind kind, const std::string& folder, const std::string* name,
                                 const std::exception& error) {
     EndedByFailure = true;
     Stopped = true;
+    CountFailure(kind);
     try {
-        if (!name) {
-            RecordFailure(kind, folder, ReasonOf(error));
-            return;
+        if (name) {
+            JoinInto(RunEndPath, folder, *name);
+        } else {
+            RunEndPath.assign(folder);
         }
-        std::string path;
-        JoinInto(path, folder, *name);
-        RecordFailure(kind, path, ReasonOf(error));
+        ShownTextInto(RunEndShown, RunEndPath);
+        const std::string reason = IsOutOfMemory(error) ? std::string() : ReasonOf(error);
+        const std::string_view because = IsOutOfMemory(error) ? std::string_view("メモリが足りません") : reason;
+        const std::string_view parts[] = {"Failed : ", RunEndShown, " (", because, ")", CrLf};
+        std::size_t size = 0;
+        for (const std::string_view part : parts) size += part.size();
+        // Room first, so the line goes in whole or not at all.
+        if (FailedText.capacity() - FailedText.size() < size) FailedText.reserve(FailedText.size() + size);
+        for (const std::string_view part : parts) FailedText.append(part);
     } catch (const std::exception&) {
-        CountFailure(kind);
+        // Counted, with no line: there is no memory for one.
     }
 }
 

@@ -442,6 +442,9 @@ private:
     std::int32_t UnreadFolderCount = 0;
     std::int32_t FailedRemovalCount = 0;
     std::string FailedText;  // one "Failed : " line per failure
+    // Room made at the start of a run for the line of a failure that ends it,
+    // which often comes when there is no memory left to make room.
+    std::string RunEndPath, RunEndShown;
     std::string PlanText;    // one line per decision
     std::vector<std::string> PlannedFileRemovals;
     std::vector<std::string> PlannedFolderRemovals;
