@@ -394,6 +394,12 @@ bool FileSystemObject::FolderExists(const std::string& path) const noexcept { re
 
 bool FileSystemObject::FileExists(const std::string& path) const noexcept { return Probe(path).IsFileLike(); }
 
+bool FileSystemObject::MayWriteInto(const std::string& folder) const noexcept {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+    struct statvfs mount {};
+    return ::statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_RDONLY) == 0;
+}
+
 // ---- listing ----
 
 std::vector<FolderEntry> FileSystemObject::ListFolderEntries(const std::string& folder) const {

@@ -111,6 +111,10 @@ public:
     bool Exists(const std::string& path) const noexcept;        // anything there, links included
     bool FolderExists(const std::string& path) const noexcept;  // a directory, following links
     bool FileExists(const std::string& path) const noexcept;    // a regular file, following links
+    // Whether this process may make entries in the folder, asked without
+    // making one: its permissions for this user and a mount that is not
+    // read-only.
+    bool MayWriteInto(const std::string& folder) const noexcept;
 
     // ---- listing ----
     // One readdir pass; d_type is trusted, stat only for links and unknown

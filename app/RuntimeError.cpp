@@ -22,6 +22,7 @@ RuntimeError RuntimeError::FromErrno(int errnoValue, const std::string& path, co
     case EINVAL:
     case ENAMETOOLONG:
     case EILSEQ: number = InvalidArgument; break;
+    case ENOMEM: number = OutOfMemory; break;
     default: number = 1000 + errnoValue; break;
     }
     std::string text = std::strerror(errnoValue);

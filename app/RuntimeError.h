@@ -9,6 +9,7 @@
 class RuntimeError : public std::runtime_error {
 public:
     static constexpr int InvalidArgument = 5;
+    static constexpr int OutOfMemory = 7;
     static constexpr int TypeMismatch = 13;
     static constexpr int FileNotFound = 53;
     static constexpr int FileAlreadyExists = 58;

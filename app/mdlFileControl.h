@@ -26,6 +26,11 @@ void MakeDirChain(std::string& path);
 // Blanks (spaces only) trimmed from both ends.
 std::string TrimBlanks(const std::string& text);
 
+// The text with LF line ends: each CR LF and each lone CR (the runtime error
+// box puts one between description and source) becomes one LF, as a
+// terminal or a log wants them.
+std::string ToLineFeeds(const std::string& text);
+
 // A name or path as a person is shown it: bytes that are not UTF-8, control
 // characters and DEL become "\xHH" (two upper-case hex digits) and a
 // backslash becomes "\\", so every shown text names exactly one byte string.

@@ -3,12 +3,14 @@
 #include <iostream>
 #include <optional>
 
+#include "app/mdlFileControl.h"
+
 namespace {
 
 class StderrBackend : public MessageBoxBackend {
 public:
     int Show(int style, const std::string& prompt, const std::string& title) override {
-        std::cerr << "[" << title << "] " << prompt << "\n";
+        std::cerr << "[" << title << "] " << ToLineFeeds(prompt) << "\n";
         return DefaultAnswer(style);
     }
 };

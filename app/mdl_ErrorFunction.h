@@ -25,7 +25,7 @@ constexpr int No = 7;
 }  // namespace MsgAnswer
 
 // Installs the backend every message box goes through; nullptr restores the
-// default one, which writes the box to standard error and answers with the
+// default one, which writes the box to standard error (with LF line ends) and answers with the
 // default button of its style (the first, or the second with DefaultButton2). Returns the backend that was installed before.
 MessageBoxBackend* SetMessageBoxBackend(MessageBoxBackend* backend);
 

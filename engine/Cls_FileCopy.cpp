@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <string_view>
 #include <utility>
 
 #include "app/FileSystemFlush.h"
@@ -54,6 +56,8 @@ const unsigned LaneWidth = 4;
 // added on the destination side, growing on both took 0.95 and 0.97 times as
 // long as growing on copies alone, medians of 24 and 23 pairs).
 const std::int32_t GrowAfterChanges = 1024;
+// Bytes kept for the line of a failure that ends the run: a long path, shown.
+const std::size_t RunEndRoom = 8192;
 
 // The descriptors of a run. Left for what the process opens beside the run
 // while it goes on (the window's own files and sockets):
@@ -277,13 +281,24 @@ std::string FailureReasonText(int error) {
     case ENFILE: return "開いているファイルが多すぎます";
     case ENOTSUP: return "ごみ箱が使えないため削除しませんでした";
     case FolderHandle::SourceChanged: return "コピー中に変更されました";
+    case ENOMEM: return "メモリが足りません";
     default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);
     }
 }
 
+bool IsOutOfMemory(const std::exception& error) { return dynamic_cast<const std::bad_alloc*>(&error) != nullptr; }
+
 RuntimeError AsRuntimeError(const std::exception& error) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return *runtime;
+    if (IsOutOfMemory(error)) return RuntimeError(RuntimeError::OutOfMemory, FailureReasonText(ENOMEM), JobSource);
     return RuntimeError(RuntimeError::InvalidArgument, error.what(), JobSource);
+}
+
+// What the file list says of an error that ended the run.
+std::string ReasonOf(const std::exception& error) {
+    if (IsOutOfMemory(error)) return FailureReasonText(ENOMEM);
+    if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return runtime->Description();
+    return error.what();
 }
 
 }  // namespace
@@ -398,6 +413,10 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
     FolderPair root;
     WroteToDisk = false;
     try {
+        EndedByFailure = false;
+        FailedText.reserve(FailedText.size() + RunEndRoom);
+        RunEndPath.reserve(RunEndRoom);
+        RunEndShown.reserve(RunEndRoom);
         if (!PrepareRoots()) return false;
         PrepareDateWindow();
         Outcomes.clear();
@@ -414,7 +433,11 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         if (IsUseTrash && IsSynchronized && !IsDryRun) Trash = std::make_unique<TrashCan>();
         const unsigned threads =
             std::min(WorkerThreads ? WorkerThreads : CopyWorkerPool::DefaultThreadCount(), ThreadCap);
-        if (WorkerThreads != 1 && threads > 0) Pool = std::make_unique<CopyWorkerPool>(threads);
+        if (WorkerThreads != 1 && threads > 0) {
+            Pool = std::make_unique<CopyWorkerPool>(threads);
+            // Work handed to a pool without threads would be waited for in vain.
+            if (Pool->ThreadCount() == 0) Pool.reset();
+        }
         Chain.push_back(&root);
         const bool walked = WalkFolder(root, true);
         Chain.clear();
@@ -423,17 +446,12 @@ bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
         FlushDestination(root);
         return finished && walked && !HasFailures();
     } catch (const std::exception& error) {
+        EndRun(FailureKind::ReadFolder, PathFrom, nullptr, error, false);
+        // What the run did write before it ended is on the disk too.
         try {
-            FinishCopies();
             FlushDestination(root);
         } catch (const std::exception&) {
-            Chunk.clear();
-            OpenBatch = nullptr;
-            if (Pool) Pool->Wait();
-            Outcomes.clear();
         }
-        SetPendingError(AsRuntimeError(error));
-        ReportJobError();
         return false;
     }
 }
@@ -681,7 +699,18 @@ bool Cls_FileCopy::OpenRoots(FolderPair& root) {
     return true;
 }
 
+// Every level catches what escapes its own steps, so the failure names the
+// folder that was being handled and the levels above end as after an abort.
 bool Cls_FileCopy::WalkFolder(FolderPair& pair, bool isRoot) {
+    try {
+        return VisitFolder(pair, isRoot);
+    } catch (const std::exception& error) {
+        pair.listing.reset();  // the outcomes that still need it keep it
+        return EndRun(FailureKind::ReadFolder, pair.srcPath, nullptr, error, false);
+    }
+}
+
+bool Cls_FileCopy::VisitFolder(FolderPair& pair, bool isRoot) {
     ShowProgress(pair.srcPath);
     // The question comes after every box of the work before it.
     if (IsAbort && !FinishCopies()) return false;
@@ -781,6 +810,7 @@ bool Cls_FileCopy::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
         }
         FolderPair& child = subs.ahead.front();
         const bool walk = OpenSubFolder(pair, child) && !IsDestinationRoot(child);
+        if (Stopped) return false;
         ScanAhead(pair, subs);
         // The next one's sub-folders are read while the walk is below this one.
         if (subs.ahead.size() > 1) PrimeSubFolders(subs.ahead[1]);
@@ -948,7 +978,8 @@ void Cls_FileCopy::RunScan(FolderScan& scan) const {
             scan.dst.reset();  // made for a side that is not opened
         }
     } catch (const std::exception&) {
-        // Out of memory: the folder counts as unreadable.
+        // Out of memory: the walk ends the run when it gets here.
+        scan.outOfMemory = true;
         scan.source.clear();
         scan.dest.clear();
         scan.destListed = false;
@@ -978,6 +1009,7 @@ bool Cls_FileCopy::OpenSubFolder(FolderPair& parent, FolderPair& child) {
     FolderScan& scan = *child.scan;
     AwaitScan(scan);
     if (scan.submitted) --ScansAhead;
+    if (scan.outOfMemory) return EndRun(FailureKind::ReadFolder, child.srcPath, nullptr, std::bad_alloc(), false);
     if (scan.srcError != 0) {
         if (scan.srcError != ENOENT && scan.srcError != ENOTDIR && scan.srcError != ELOOP) {
             ReportFailure(FailureKind::ReadFolder, child.srcPath, scan.srcError);
@@ -1046,6 +1078,7 @@ bool Cls_FileCopy::IsFolderSelected(const std::string& dir, bool isRoot) const {
 // to show for each file, the folder's plan replaces the loop.
 bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                                    const std::vector<FolderEntry>& dest, FilePlan& plan) {
+    const FolderEntry* handling = nullptr;  // the entry an error is about, once the loop has one
     try {
         if (pair.dst && CanPlanFiles()) {
             if (!plan.ready) PlanFiles(source, dest, plan);
@@ -1056,6 +1089,7 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
         for (std::uint32_t index = 0; index < source.size(); ++index) {
             const FolderEntry& e = source[index];
             if (IsHiddenName(e.name)) continue;
+            handling = &e;
             // An entry whose kind cannot be told may be a file: never skipped in silence.
             if (IsUndetermined(e)) ReportUndetermined(pair, e.name);
             if (e.target != EntryKind::File) continue;
@@ -1073,10 +1107,8 @@ bool Cls_FileCopy::CopyFolderFiles(FolderPair& pair, const std::vector<FolderEnt
         return true;
     } catch (const std::exception& error) {
         // The files before the failure are finished and reported first.
-        const RuntimeError failure = AsRuntimeError(error);
-        if (!FinishCopies()) return false;
-        ShowRuntimeError(failure);
-        return false;
+        if (!handling) return EndRun(FailureKind::ReadFolder, pair.srcPath, nullptr, error, true);
+        return EndRun(FailureKind::Copy, pair.srcPath, &handling->name, error, true);
     }
 }
 
@@ -1119,8 +1151,15 @@ bool Cls_FileCopy::QueuePlannedFiles(FolderPair& pair, FilePlan& plan) {
             batch.files.swap(plan.files);
             batch.destListed.swap(plan.destListed);
         } else {
-            batch.files.assign(plan.files.begin() + first, plan.files.begin() + last);
-            batch.destListed.assign(plan.destListed.begin() + first, plan.destListed.begin() + last);
+            try {
+                batch.files.assign(plan.files.begin() + first, plan.files.begin() + last);
+                batch.destListed.assign(plan.destListed.begin() + first, plan.destListed.begin() + last);
+            } catch (const std::exception&) {
+                // The two lists go together or not at all.
+                batch.files.clear();
+                batch.destListed.clear();
+                throw;
+            }
         }
         BatchedFiles += last - first;
         CloseBatch();
@@ -1301,7 +1340,12 @@ void Cls_FileCopy::CopyOneFile(FolderPair& pair, std::uint32_t index, bool destL
 void Cls_FileCopy::AddToBatch(FolderPair& pair, std::uint32_t index, bool destListed) {
     FileBatch& batch = BatchFor(pair);
     batch.files.push_back(index);
-    batch.destListed.push_back(destListed);
+    try {
+        batch.destListed.push_back(destListed);
+    } catch (const std::exception&) {
+        batch.files.pop_back();
+        throw;
+    }
     ++BatchedFiles;
     if (batch.files.size() >= ChunkSize) CloseBatch();
 }
@@ -1313,18 +1357,20 @@ Cls_FileCopy::FileBatch& Cls_FileCopy::BatchFor(FolderPair& pair) {
         CloseBatch();
     }
     if (!OpenBatch) {
-        FileOutcome& outcome = Outcomes.emplace_back();
-        outcome.kind = FileOutcome::Kind::NotSelected;
-        outcome.task = FileOutcome::Task::DecideBatch;
-        outcome.folder = pair.listing;
-        outcome.batch = std::make_unique<FileBatch>();
-        outcome.batch->from = pair.src;
-        outcome.batch->into = pair.dst;
+        // Made whole before it joins the queue: an outcome there is run.
+        auto batch = std::make_unique<FileBatch>();
+        batch->from = pair.src;
+        batch->into = pair.dst;
         // Most folders take one batch: a lane is made for the second one, so
         // the first runs outside it and the width is one more than LaneWidth.
         if (pair.hadBatch && !pair.lane) pair.lane = std::make_shared<FolderLane>();
+        batch->lane = pair.lane;
+        FileOutcome& outcome = Outcomes.emplace_back();
         pair.hadBatch = true;
-        outcome.batch->lane = pair.lane;
+        outcome.kind = FileOutcome::Kind::NotSelected;
+        outcome.task = FileOutcome::Task::DecideBatch;
+        outcome.folder = pair.listing;
+        outcome.batch = std::move(batch);
         OpenBatch = &outcome;
     }
     return *OpenBatch->batch;
@@ -1335,7 +1381,14 @@ void Cls_FileCopy::CloseBatch() {
     if (!OpenBatch) return;
     FileOutcome& outcome = *OpenBatch;
     OpenBatch = nullptr;
-    Chunk.push_back(&outcome);
+    try {
+        Chunk.push_back(&outcome);
+    } catch (const std::exception&) {
+        // No memory to queue it: it runs here, so its files are done.
+        RunTask(outcome);
+        outcome.done.Set();
+        return;
+    }
     ChunkFiles += outcome.batch->files.size();
     if (ChunkFiles >= ChunkSize) SubmitChunk();
 }
@@ -1344,21 +1397,29 @@ void Cls_FileCopy::CloseBatch() {
 // May run on a worker thread.
 void Cls_FileCopy::RunBatch(FileOutcome& outcome) const {
     FileBatch& batch = *outcome.batch;
-    for (std::size_t index = 0; index < batch.files.size(); ++index) {
-        FileOutcome one;
-        one.fileName = &outcome.folder->entries[batch.files[index]].name;
-        one.destListed = batch.destListed[index];
-        one.from = batch.from.get();
-        one.into = batch.into.get();
-        one.task = FileOutcome::Task::Decide;
-        RunTask(one);
-        if (one.kind == FileOutcome::Kind::NotNewer && !one.fatal) {
-            ++batch.notNewer;
-        } else if (one.kind != FileOutcome::Kind::NotSelected || one.fatal) {
-            batch.shown.push_back(std::move(one));
-            // Nothing after a failure that ends the run is touched.
-            if (batch.shown.back().fatal) break;
+    std::size_t index = 0;
+    try {
+        for (; index < batch.files.size(); ++index) {
+            FileOutcome one;
+            one.fileName = &outcome.folder->entries[batch.files[index]].name;
+            one.destListed = batch.destListed[index];
+            one.from = batch.from.get();
+            one.into = batch.into.get();
+            one.task = FileOutcome::Task::Decide;
+            RunTask(one);
+            if (one.kind == FileOutcome::Kind::NotNewer && !one.fatal) {
+                ++batch.notNewer;
+            } else if (one.kind != FileOutcome::Kind::NotSelected || one.fatal) {
+                batch.shown.push_back(std::move(one));
+                // Nothing after a failure that ends the run is touched.
+                if (batch.shown.back().fatal) break;
+            }
         }
+    } catch (const std::exception& error) {
+        // What became of the file in hand cannot be kept: it ends the run
+        // as failed, and the files after it stay untouched.
+        MarkFatal(outcome, &error);
+        outcome.fileName = &outcome.folder->entries[batch.files[index]].name;
     }
     batch.from.reset();
     batch.into.reset();
@@ -1366,6 +1427,7 @@ void Cls_FileCopy::RunBatch(FileOutcome& outcome) const {
 
 std::string Cls_FileCopy::FileOutcome::FullPath() const {
     if (!folder) return src;
+    if (!fileName) return folder->path;
     std::string path;
     JoinInto(path, folder->path, *fileName);
     return path;
@@ -1427,14 +1489,23 @@ void Cls_FileCopy::StartTask(FileOutcome& outcome, const std::shared_ptr<FolderH
         return;
     }
     // `outcome` stays where it is until it is applied, which waits for it.
-    Chunk.push_back(&outcome);
-    ++ChunkFiles;
-    if (from.get() != ChunkFrom || into.get() != ChunkInto) {
-        ChunkFolders.push_back(from);
-        ChunkFolders.push_back(into);
-        ChunkFrom = from.get();
-        ChunkInto = into.get();
+    try {
+        if (from.get() != ChunkFrom || into.get() != ChunkInto) {
+            ChunkFolders.push_back(from);
+            ChunkFolders.push_back(into);
+            ChunkFrom = from.get();
+            ChunkInto = into.get();
+        }
+        Chunk.push_back(&outcome);
+    } catch (const std::exception&) {
+        // Never queued, so never run: it must not be applied as done. The
+        // caller lists the failure.
+        outcome.kind = FileOutcome::Kind::NotSelected;
+        outcome.task = FileOutcome::Task::None;
+        outcome.done.Set();
+        throw;
     }
+    ++ChunkFiles;
     if (ChunkFiles >= ChunkSize) SubmitChunk();
 }
 
@@ -1452,19 +1523,13 @@ void Cls_FileCopy::SubmitChunk() {
     std::vector<FileOutcome*> items;
     items.swap(Chunk);
     ChunkFiles = 0;
-    auto folders = std::make_shared<std::vector<std::shared_ptr<FolderHandle>>>();
-    folders->swap(ChunkFolders);
+    std::vector<std::shared_ptr<FolderHandle>> held;
+    held.swap(ChunkFolders);
     ChunkFrom = ChunkInto = nullptr;
     try {
+        auto folders = std::make_shared<std::vector<std::shared_ptr<FolderHandle>>>(std::move(held));
         Pool->Submit([this, items, folders] {
-            for (FileOutcome* outcome : items) {
-                if (outcome->batch) {
-                    RunInLane(*outcome);
-                    continue;
-                }
-                RunTask(*outcome);
-                outcome->done.Set();
-            }
+            RunChunk(items);
             // The descriptors go now, not when the outcomes are applied.
             folders->clear();
             // Once a chunk: every worker writing one counter for every file
@@ -1473,11 +1538,22 @@ void Cls_FileCopy::SubmitChunk() {
             Completed.notify_one();
         });
     } catch (const std::exception&) {
-        // Not handed out: done here, so every outcome in hand is real.
-        for (FileOutcome* outcome : items) {
-            RunTask(*outcome);
-            outcome->done.Set();
+        // Not handed out (no memory for it): done here, so every outcome in
+        // hand is real. `held` keeps the folders open meanwhile.
+        RunChunk(items);
+    }
+}
+
+// Throws nothing, so every outcome of the chunk is marked done: the walk
+// waits for each of them.
+void Cls_FileCopy::RunChunk(const std::vector<FileOutcome*>& items) {
+    for (FileOutcome* outcome : items) {
+        if (outcome->batch) {
+            RunInLane(*outcome);
+            continue;
         }
+        RunTask(*outcome);
+        outcome->done.Set();
     }
 }
 
@@ -1494,8 +1570,12 @@ void Cls_FileCopy::RunInLane(FileOutcome& outcome) {
     {
         std::lock_guard<std::mutex> lock(lane->mutex);
         if (lane->running >= LaneWidth) {
-            lane->waiting.push_back(&outcome);
-            return;
+            try {
+                lane->waiting.push_back(&outcome);
+                return;
+            } catch (const std::exception&) {
+                // No room to wait: it runs here, beside the others.
+            }
         }
         ++lane->running;
     }
@@ -1543,21 +1623,50 @@ void Cls_FileCopy::RunTask(FileOutcome& outcome) const {
         const int error = outcome.into->CopyFileFrom(*outcome.from, outcome.Name(), outcome.Name(), outcome.target);
         if (error != 0) Fail(outcome, error);
     } catch (const std::exception& error) {
-        outcome.kind = FileOutcome::Kind::Failed;
-        outcome.fatal = true;
-        outcome.fatalText = error.what();
+        MarkFatal(outcome, &error);
+    } catch (...) {
+        MarkFatal(outcome, nullptr);
     }
     outcome.from = outcome.into = nullptr;
+}
+
+// Throws nothing: it runs on a worker, often with no memory left.
+void Cls_FileCopy::MarkFatal(FileOutcome& outcome, const std::exception* error) {
+    outcome.kind = FileOutcome::Kind::Failed;
+    outcome.fatal = true;
+    outcome.error = error && IsOutOfMemory(*error) ? ENOMEM : 0;
+    try {
+        outcome.fatalText = outcome.error == ENOMEM || !error ? std::string() : std::string(error->what());
+    } catch (const std::exception&) {
+        outcome.error = ENOMEM;
+    }
 }
 
 // Applies one outcome: counters, report lines and its error message. False
 // after a failure that ends the run.
 bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
+    try {
+        return ApplyOutcomeSteps(outcome);
+    } catch (const std::exception& error) {
+        // Whatever it stands for failed: a copy or removal that ended its
+        // task, or one whose count or line found no memory.
+        const bool removal = outcome.task == FileOutcome::Task::Remove || outcome.kind == FileOutcome::Kind::Removed;
+        const FailureKind kind = removal ? FailureKind::Remove
+                                 : outcome.kind == FileOutcome::Kind::Failed && !outcome.fatal
+                                     ? static_cast<FailureKind>(outcome.failure)
+                                     : FailureKind::Copy;
+        RecordRunEnd(kind, outcome.FolderOrPath(), outcome.FileNameIfAny(), error);
+        ShowRunError(error, true);
+        return false;
+    }
+}
+
+bool Cls_FileCopy::ApplyOutcomeSteps(FileOutcome& outcome) {
     // A batch's files come first; a failure that ended the batch, after them.
     if (outcome.batch && !ApplyBatch(outcome)) return false;
     if (outcome.fatal) {
-        ShowRuntimeError(RuntimeError(RuntimeError::InvalidArgument, outcome.fatalText, JobSource));
-        return false;
+        if (outcome.error == ENOMEM) throw std::bad_alloc();
+        throw RuntimeError(RuntimeError::InvalidArgument, outcome.fatalText, JobSource);
     }
     switch (outcome.kind) {
     case FileOutcome::Kind::NotSelected: break;
@@ -1577,13 +1686,15 @@ bool Cls_FileCopy::ApplyOutcome(FileOutcome& outcome) {
         (outcome.isFolder ? PlannedFolderRemovals : PlannedFileRemovals).push_back(outcome.src);
         break;
     case FileOutcome::Kind::Copied: {
-        ++CopiedCount;
+        // The copy is on the disk whatever becomes of its line.
         if (!IsNoCopy && !IsDryRun) WroteToDisk = true;
-        CountDiskChange();
+        // Counted once listed: a copy whose line finds no memory is a failure.
         const bool planned = !IsNoCopy && (IsDryRun || IsRecordPlan);
         const std::string path = !IsNoPath || planned ? outcome.FullPath() : std::string();
         AddReportLine(IsNoPath ? outcome.line : ShownText(path), false, false);
         if (!IsNoCopy) AddPlanLine("Copy : ", path);
+        ++CopiedCount;
+        CountDiskChange();
         break;
     }
     }
@@ -1640,9 +1751,10 @@ bool Cls_FileCopy::FinishCopies() {
         SubmitChunk();
         Pool->Wait();
     }
-    // Every outcome is finished now; none is dropped unapplied.
+    // Every outcome is finished now; none is dropped unapplied, those after
+    // a failure that ends the run included: what they did, happened.
     while (!Outcomes.empty()) {
-        if (!Stopped && !ApplyOutcome(Outcomes.front())) Stopped = true;
+        if (!ApplyOutcome(Outcomes.front())) Stopped = true;
         PopOutcome();
     }
     return !Stopped;
@@ -1678,19 +1790,26 @@ std::string Cls_FileCopy::LastModifiedText(const EntryStatus& source) const {
 bool Cls_FileCopy::RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
                                  const std::vector<FolderEntry>& dest) {
     if (!pair.dst) return true;
-    for (const FolderEntry& e : dest) {
-        if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
-        const FolderEntry* counterpart = FindEntry(source, e.name);
-        if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
-        // A source folder of that name is walked next: its way must be clear by then.
-        RemoveOrphan(pair, e.name, false, counterpart != nullptr);
-    }
-    for (const FolderEntry& e : dest) {
-        // A link to a folder is removed as a link; any entry of that name
-        // in the source, of whatever kind, is a counterpart.
-        if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
-        if (FindEntry(source, e.name)) continue;
-        RemoveOrphan(pair, e.name, true, false);
+    const FolderEntry* handling = nullptr;
+    try {
+        for (const FolderEntry& e : dest) {
+            if (e.target != EntryKind::File || IsHiddenName(e.name)) continue;
+            const FolderEntry* counterpart = FindEntry(source, e.name);
+            if (counterpart && (counterpart->target == EntryKind::File || IsUndetermined(*counterpart))) continue;
+            handling = &e;
+            // A source folder of that name is walked next: its way must be clear by then.
+            RemoveOrphan(pair, e.name, false, counterpart != nullptr);
+        }
+        for (const FolderEntry& e : dest) {
+            // A link to a folder is removed as a link; any entry of that name
+            // in the source, of whatever kind, is a counterpart.
+            if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
+            if (FindEntry(source, e.name)) continue;
+            handling = &e;
+            RemoveOrphan(pair, e.name, true, false);
+        }
+    } catch (const std::exception& error) {
+        return EndRun(FailureKind::Remove, pair.dstPath, handling ? &handling->name : nullptr, error, false);
     }
     return !Stopped;
 }
@@ -1779,6 +1898,16 @@ void Cls_FileCopy::RemoveStaleTemporaries(FolderPair& pair, const std::vector<Fo
 // ---- failures ----
 
 void Cls_FileCopy::RecordFailure(FailureKind kind, const std::string& path, int error) {
+    RecordFailure(kind, path, FailureReasonText(error));
+}
+
+// Counted once its line is there: a line that finds no memory leaves no trace.
+void Cls_FileCopy::RecordFailure(FailureKind kind, const std::string& path, const std::string& reason) {
+    FailedText += "Failed : " + ShownText(path) + " (" + reason + ")" + CrLf;
+    CountFailure(kind);
+}
+
+void Cls_FileCopy::CountFailure(FailureKind kind) {
     switch (kind) {
     case FailureKind::Copy: ++FailedCopyCount; break;
     case FailureKind::CreateFolder: ++FailedFolderCount; break;
@@ -1786,12 +1915,76 @@ void Cls_FileCopy::RecordFailure(FailureKind kind, const std::string& path, int 
     case FailureKind::Remove: ++FailedRemovalCount; break;
     case FailureKind::Flush: ++UnflushedCount; break;
     }
-    FailedText += "Failed : ";
-    FailedText += ShownText(path);
-    FailedText += " (";
-    FailedText += FailureReasonText(error);
-    FailedText += ")";
-    FailedText += CrLf;
+}
+
+bool Cls_FileCopy::EndRun(FailureKind kind, const std::string& folder, const std::string* name,
+                          const std::exception& error, bool showAlways) {
+    FinishAfterFailure();
+    RecordRunEnd(kind, folder, name, error);
+    ShowRunError(error, showAlways);
+    return false;
+}
+
+// Whatever is in hand is finished and applied before the failure that ends
+// the run is listed, so the lists keep walk order. Should even that fail,
+// the outcomes are dropped once no worker touches them: the run is failed
+// and its report says it ended early.
+void Cls_FileCopy::FinishAfterFailure() {
+    try {
+        FinishCopies();
+    } catch (const std::exception&) {
+        Chunk.clear();
+        ChunkFolders.clear();
+        OpenBatch = nullptr;
+        try {
+            if (Pool) Pool->Wait();
+        } catch (const std::exception&) {
+        }
+        Outcomes.clear();
+        BatchedFiles = 0;
+    }
+}
+
+// Listed with its path in the room kept for it (made larger when there is
+// memory for that), and counted in any case.
+void Cls_FileCopy::RecordRunEnd(FailureKind kind, const std::string& folder, const std::string* name,
+                                const std::exception& error) {
+    EndedByFailure = true;
+    Stopped = true;
+    CountFailure(kind);
+    try {
+        if (name) {
+            JoinInto(RunEndPath, folder, *name);
+        } else {
+            RunEndPath.assign(folder);
+        }
+        ShownTextInto(RunEndShown, RunEndPath);
+        const std::string reason = IsOutOfMemory(error) ? std::string() : ReasonOf(error);
+        const std::string_view because = IsOutOfMemory(error) ? std::string_view("メモリが足りません") : reason;
+        const std::string_view parts[] = {"Failed : ", RunEndShown, " (", because, ")", CrLf};
+        std::size_t size = 0;
+        for (const std::string_view part : parts) size += part.size();
+        // Room first, so the line goes in whole or not at all.
+        if (FailedText.capacity() - FailedText.size() < size) FailedText.reserve(FailedText.size() + size);
+        for (const std::string_view part : parts) FailedText.append(part);
+    } catch (const std::exception&) {
+        // Counted, with no line: there is no memory for one.
+    }
+}
+
+// The error that ended the run, as a runtime error: always in the file loop
+// and for a worker's task, else only with the job's messages on.
+void Cls_FileCopy::ShowRunError(const std::exception& error, bool showAlways) {
+    try {
+        SetPendingError(AsRuntimeError(error));
+        if (showAlways) {
+            ShowRuntimeError();
+        } else {
+            ReportJobError();
+        }
+    } catch (const std::exception&) {
+        ClearPendingError();
+    }
 }
 
 // Queued behind the work before it, so the failure keeps walk order.
@@ -1844,11 +2037,11 @@ void Cls_FileCopy::AddReportLine(const std::string& text, bool removed, bool isD
         FileListText.Append(text);
         FileListText.Append(CrLf, 2);
     } else if (isDirectory) {
-        ++RemovedDirCount;
         RemovedDirsText.Append(std::string("RemDir : ") + text + CrLf);
+        ++RemovedDirCount;
     } else {
-        ++RemovedFileCount;
         RemovedFilesText.Append(std::string("Remove : ") + text + CrLf);
+        ++RemovedFileCount;
     }
 }
 
@@ -1861,7 +2054,8 @@ std::string CountLine(const char* label, std::int64_t count) {
 }  // namespace
 
 std::string Cls_FileCopy::GetStr_Report() const {
-    std::string report = std::string("コピーを終えました。") + CrLf + Hyphens + CrLf;
+    std::string report =
+        std::string(EndedByFailure ? "コピーを途中で終えました。" : "コピーを終えました。") + CrLf + Hyphens + CrLf;
     report += CountLine("条件選定対象のファイル数：", std::int64_t{NotNewerCount} + CopiedCount);
     report += CountLine("コピーしたファイルの数　：", CopiedCount);
     report += CountLine("指定ディレクトリ配下の全ファイル数：", AllFilesCount);
@@ -1877,7 +2071,9 @@ std::string Cls_FileCopy::GetStr_Report() const {
 }
 
 std::string Cls_FileCopy::GetStr_Reportリスト作成() const {
-    std::string report = std::string("ファイルリストを作成しました。") + CrLf + Hyphens + CrLf;
+    std::string report = std::string(EndedByFailure ? "ファイルリストの作成を途中で終えました。"
+                                                    : "ファイルリストを作成しました。") +
+                         CrLf + Hyphens + CrLf;
     report += CountLine("条件選定対象のファイル数：", std::int64_t{NotNewerCount} + CopiedCount);
     report += CountLine("対象となったファイルの数：", CopiedCount);
     report += CrLf;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,9 @@ public:
     void setIsUseTrash(bool vData);
     // Whether the last run ended because the user confirmed the abort question.
     bool WasAborted() const { return Aborted; }
+    // Whether the last run ended before its end because of a failure it
+    // could not go on from (out of memory): its counts then stop where it did.
+    bool EndedEarly() const { return EndedByFailure; }
 
 private:
     // The listing of one source folder, shared by the outcomes of its files,
@@ -146,6 +150,7 @@ private:
         std::vector<std::uint32_t> folders;  // the places of the sub-folders in `source`
         bool destListed = false;
         bool destTemporaries = false;  // `dest` holds temporaries of an earlier run
+        bool outOfMemory = false;      // the scan could not be made
         FilePlan plan;              // made with the listings when the run allows it
         std::atomic<int> state{0};  // 0 waiting, 1 being done, 2 done
         bool submitted = false;     // handed to the workers (the walk thread's own mark)
@@ -265,6 +270,9 @@ private:
         DoneFlag done;
         std::string FullPath() const;
         const std::string& Name() const { return fileName ? *fileName : name; }
+        // The folder and the file name of FullPath, or the full path and none.
+        const std::string& FolderOrPath() const { return folder ? folder->path : src; }
+        const std::string* FileNameIfAny() const { return folder ? fileName : nullptr; }
     };
 
     void SetDateBound(const std::string& date, const std::string& time, bool& flag, std::string& bound);
@@ -273,6 +281,7 @@ private:
     void ClearReportTexts();
 
     bool WalkFolder(FolderPair& pair, bool isRoot);
+    bool VisitFolder(FolderPair& pair, bool isRoot);
     bool WalkSubFolders(FolderPair& pair, SubFolders& subs);
     void ScanAhead(FolderPair& parent, SubFolders& subs);
     void PrimeSubFolders(FolderPair& folder);
@@ -334,12 +343,15 @@ private:
     void StartTask(FileOutcome& outcome, const std::shared_ptr<FolderHandle>& from,
                    const std::shared_ptr<FolderHandle>& into);
     void SubmitChunk();
+    void RunChunk(const std::vector<FileOutcome*>& items);
     void RunTask(FileOutcome& outcome) const;
+    static void MarkFatal(FileOutcome& outcome, const std::exception* error);
     bool FinishCopies();
     bool FinishIfMany();
     bool ApplyFinished();
     void FinishBeforeBox();
     bool ApplyOutcome(FileOutcome& outcome);
+    bool ApplyOutcomeSteps(FileOutcome& outcome);
     std::string LastModifiedText(const EntryStatus& source) const;
 
     bool RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
@@ -356,6 +368,18 @@ private:
     // A failure of the run: counted by kind, listed with its path and reason.
     enum class FailureKind { Copy, CreateFolder, ReadFolder, Remove, Flush };
     void RecordFailure(FailureKind kind, const std::string& path, int error);
+    void RecordFailure(FailureKind kind, const std::string& path, const std::string& reason);
+    void CountFailure(FailureKind kind);
+    // A failure the run cannot go on from (out of memory, an error that
+    // escaped a step) while `folder` (and in it `name`, when given) was
+    // handled: the work in hand is finished and applied, the failure is
+    // listed after it, and the run ends. Always false.
+    bool EndRun(FailureKind kind, const std::string& folder, const std::string* name, const std::exception& error,
+                bool showAlways);
+    void FinishAfterFailure();
+    void RecordRunEnd(FailureKind kind, const std::string& folder, const std::string* name,
+                      const std::exception& error);
+    void ShowRunError(const std::exception& error, bool showAlways);
     // Queues a failure of the walk itself after the outcomes before it.
     void ReportFailure(FailureKind kind, const std::string& path, int error);
     void ShowFailure(FailureKind kind, const std::string& path, int error);
@@ -420,6 +444,7 @@ private:
     std::string RefusalReason;
     bool Aborted = false;
     bool WroteToDisk = false;  // the run made, replaced or removed something: it flushes
+    bool EndedByFailure = false;
     FolderIdentity DestIdentity;
     bool HasDestIdentity = false;
     std::int64_t LowerKey = 0, EqualKey = 0, UpperKey = 0;
@@ -473,6 +498,9 @@ private:
     std::int32_t FailedRemovalCount = 0;
     std::int32_t UnflushedCount = 0;  // flushes of the destination that failed
     std::string FailedText;  // one "Failed : " line per failure
+    // Room made at the start of a run for the line of a failure that ends it,
+    // which often comes when there is no memory left to make room.
+    std::string RunEndPath, RunEndShown;
     std::string PlanText;    // one line per decision
     std::vector<std::string> PlannedFileRemovals;
     std::vector<std::string> PlannedFolderRemovals;

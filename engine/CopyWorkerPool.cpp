@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -49,11 +49,12 @@ CopyWorkerPool::CopyWorkerPool(unsigned threads) { Grow(threads); }
 
 void CopyWorkerPool::Grow(unsigned threads) {
     if (threads <= threads_.size()) return;
-    threads_.reserve(threads);
     try {
+        threads_.reserve(threads);
         while (threads_.size() < threads) threads_.emplace_back([this] { WorkerLoop(); });
-    } catch (const std::system_error&) {
-        // Fewer threads only make the run slower; Wait works with none.
+    } catch (const std::exception&) {
+        // Refused by the system or out of memory: fewer threads only make the
+        // run slower; Wait works with none.
     }
 }
 
@@ -107,17 +108,28 @@ bool CopyWorkerPool::TakeTask(std::function<void()>& task) {
     return true;
 }
 
+void CopyWorkerPool::RunTaken(std::function<void()>& task, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    std::exception_ptr thrown;
+    try {
+        task();
+    } catch (...) {
+        // A worker thread must not end the process, nor skip the count
+        // below that Wait waits on.
+        thrown = std::current_exception();
+    }
+    task = nullptr;
+    lock.lock();
+    if (thrown && !failure_) failure_ = std::move(thrown);
+    --running_;
+}
+
 void CopyWorkerPool::Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
     std::function<void()> task;
-    while (TakeTask(task)) {
-        lock.unlock();
-        task();
-        task = nullptr;
-        lock.lock();
-        --running_;
-    }
+    while (TakeTask(task)) RunTaken(task, lock);
     done_.wait(lock, [this] { return running_ == 0 && queue_.empty() && urgent_.empty(); });
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 // A worker that runs out of tasks looks for new ones a little while before
@@ -151,10 +163,7 @@ void CopyWorkerPool::WorkerLoop() {
     while (true) {
         AwaitWork(lock);
         if (!TakeTask(task)) return;  // stopping with nothing left
-        lock.unlock();
-        task();
-        task = nullptr;
-        lock.lock();
-        if (--running_ == 0 && queue_.empty() && urgent_.empty()) done_.notify_all();
+        RunTaken(task, lock);
+        if (running_ == 0 && queue_.empty() && urgent_.empty()) done_.notify_all();
     }
 }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -33,23 +34,30 @@ public:
     CopyWorkerPool(const CopyWorkerPool&) = delete;
     CopyWorkerPool& operator=(const CopyWorkerPool&) = delete;
 
-    // Queues a task. A task must not throw. An urgent task is taken before
-    // every ordinary one (urgent ones keep their order among themselves).
+    // Queues a task. An urgent task is taken before every ordinary one
+    // (urgent ones keep their order among themselves). A task that throws
+    // ends only itself: the thread goes on with the next one, and Wait
+    // passes the first such exception on.
     void Submit(std::function<void()> task, bool urgent = false);
     // Queues all of `tasks` at once, in their order, and empties it.
     void SubmitAll(std::vector<std::function<void()>>& tasks, bool urgent = false);
     // Runs queued tasks on the calling thread as well, then returns once
-    // every task submitted so far has finished.
+    // every task submitted so far has finished; then rethrows the first
+    // exception a task threw since the last Wait, if any.
     void Wait();
     // Starts more threads, up to `threads` in all; never stops any. Called
     // by the thread that made the pool, like Submit.
     void Grow(unsigned threads);
+    // The threads running; none when the system refused every one.
+    std::size_t ThreadCount() const { return threads_.size(); }
 
 private:
     void WorkerLoop();
     void AwaitWork(std::unique_lock<std::mutex>& lock);
     // With mutex_ held: takes the next task, or returns false when the queue is empty.
     bool TakeTask(std::function<void()>& task);
+    // Runs a task taken with the lock held, without the lock; keeps what it throws.
+    void RunTaken(std::function<void()>& task, std::unique_lock<std::mutex>& lock);
     // After `added` tasks were queued: wakes sleepers for those that the
     // workers still looking will not take.
     void WakeFor(std::size_t queued, std::size_t added);
@@ -63,5 +71,6 @@ private:
     std::atomic<std::size_t> queued_{0};  // tasks in both queues, read without the lock
     std::atomic<int> searching_{0};       // workers looking for a task before they sleep
     bool stopping_ = false;
+    std::exception_ptr failure_;  // the first exception of a task, for Wait
     std::vector<std::thread> threads_;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,7 +35,8 @@ void RequestStop(int) { g_stopRequested = 1; }
 
 void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
-void Complain(const std::string& text) { Print(stderr, std::string(ProgramName) + ": " + text + "\n"); }
+// Every text on standard error goes out with LF line ends.
+void Complain(const std::string& text) { Print(stderr, std::string(ProgramName) + ": " + ::ToLineFeeds(text) + "\n"); }
 
 // Boxes of a run without a window go to standard error. A question is
 // answered with its harmless choice, except the job's question whether to
@@ -47,7 +49,7 @@ public:
     ConsoleMessageBoxes& operator=(const ConsoleMessageBoxes&) = delete;
 
     int Show(int style, const std::string& prompt, const std::string& title) override {
-        Complain((title.empty() ? std::string() : "[" + title + "] ") + CommandMode::ToLineFeeds(prompt));
+        Complain((title.empty() ? std::string() : "[" + title + "] ") + prompt);
         switch (style & 7) {
         case MsgStyle::OkCancel: return g_stopRequested ? MsgAnswer::Ok : MsgAnswer::Cancel;
         case MsgStyle::YesNo: return g_stopRequested ? MsgAnswer::Yes : MsgAnswer::No;
@@ -101,11 +103,12 @@ private:
 
 std::string StatusFilePath(const std::string& folder) { return JoinPath(folder, Cls_MyStatus::DefaultFileName); }
 
-// The status store of the settings folder the window would use. A missing
-// status file is not created here: the store then stays empty.
+// The status store of the settings folder the window would use, read where
+// it is, a read-only one included. Nothing is created: without a status
+// file the store stays empty.
 std::unique_ptr<Cls_MyStatus> LoadStatus(bool& readable) {
     AppPath = FromQ(QCoreApplication::applicationDirPath());
-    const std::string folder = SettingsFolder::Resolve(AppPath);
+    const std::string folder = SettingsFolder::Path();
     auto status = std::make_unique<Cls_MyStatus>();
     status->SetFilePath(folder);
     readable = true;
@@ -128,15 +131,7 @@ bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 }  // namespace
 
-std::string CommandMode::ToLineFeeds(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n') continue;
-        out += text[index] == '\r' ? '\n' : text[index];
-    }
-    return out;
-}
+std::string CommandMode::ToLineFeeds(const std::string& text) { return ::ToLineFeeds(text); }
 
 int CommandMode::Execute(const CommandLine& line, char* argv0) {
     switch (line.RunMode) {
@@ -151,6 +146,8 @@ int CommandMode::Execute(const CommandLine& line, char* argv0) {
     default:
         break;
     }
+    // --list and --run only read the settings: no folder or file of them is made.
+    SettingsFolder::SetReadingOnly(true);
     int argc = 1;
     char* argv[] = {argv0, nullptr};
     if (line.RunMode == CommandLine::Mode::List) {
@@ -163,6 +160,9 @@ int CommandMode::Execute(const CommandLine& line, char* argv0) {
     QApplication application(argc, argv);
     try {
         return Run(line);
+    } catch (const std::bad_alloc&) {
+        Complain("メモリが足りません。");
+        return Failed;
     } catch (const std::exception& error) {
         Complain(error.what());
         return Failed;

@@ -5,10 +5,13 @@
 #include "app/RuntimeError.h"
 #include "app/mdlFileControl.h"
 #include "app/FileSystemObject.h"
+#include "storage/Cls_MyStatus.h"
 
 namespace {
 
 constexpr const char* WriteProbeName = ".quorvel-write-test";
+
+bool g_readingOnly = false;
 
 std::string Environment(const char* name) {
     const char* value = std::getenv(name);
@@ -84,4 +87,25 @@ std::string SettingsFolder::Resolve(const std::string& appPath) {
     return beside;
 }
 
-std::string SettingsFolder::Path() { return Resolve(AppPath); }
+std::string SettingsFolder::ResolveForReading(const std::string& appPath) {
+    const FileSystemObject fso;
+    const std::string beside = JoinPath(appPath, FolderName);
+    const bool mayUseBeside = !IsInstalledProgram(appPath);
+    // Where Resolve would create or keep the folder beside the program.
+    if (mayUseBeside && (fso.FolderExists(beside) ? fso.MayWriteInto(beside) : fso.MayWriteInto(appPath))) {
+        return beside;
+    }
+    const std::string user = UserFolder();
+    const auto holdsStatus = [&fso](const std::string& folder) {
+        return !folder.empty() && fso.FileExists(JoinPath(folder, Cls_MyStatus::DefaultFileName));
+    };
+    if (holdsStatus(user)) return user;
+    if (mayUseBeside && holdsStatus(beside)) return beside;
+    return user.empty() ? beside : user;
+}
+
+std::string SettingsFolder::Path() { return g_readingOnly ? ResolveForReading(AppPath) : Resolve(AppPath); }
+
+void SettingsFolder::SetReadingOnly(bool readingOnly) { g_readingOnly = readingOnly; }
+
+bool SettingsFolder::IsReadingOnly() { return g_readingOnly; }

@@ -23,8 +23,19 @@ public:
     // folder under `appPath` is returned and the files' own reads and writes
     // report the trouble.
     static std::string Resolve(const std::string& appPath);
-    // Resolve(AppPath), read afresh on every call.
+    // The folder the settings of a program in `appPath` are read from by a
+    // process that never writes them: the folder Resolve gives where it can
+    // tell that without creating anything, else the first of the user's
+    // folder and the one under `appPath` that holds a status file, even a
+    // read-only one. Creates nothing; the result may not exist.
+    static std::string ResolveForReading(const std::string& appPath);
+    // Resolve(AppPath), or ResolveForReading(AppPath) once the process has
+    // said it only reads; read afresh on every call.
     static std::string Path();
+    // For the whole process: settings are only read from here on, so no
+    // folder or file of them is created (the command mode).
+    static void SetReadingOnly(bool readingOnly);
+    static bool IsReadingOnly();
 
     // "quorvel/ini" under $XDG_CONFIG_HOME (when it is an absolute path) or
     // under $HOME/.config; empty when neither is known.

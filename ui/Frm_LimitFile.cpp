@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QtMath>
 
+#include "app/FileSystemObject.h"
 #include "app/mdlFileControl.h"
 #include "app/TextCase.h"
 #include "app/mdl_ErrorFunction.h"
@@ -523,6 +524,9 @@ void Frm_LimitFile::ClearFilterRows() {
 
 bool Frm_LimitFile::LoadPreset(const std::string& name) {
     if (TrimBlanks(name).empty()) ClearFilterRows();
+    // A missing preset file holds no preset; a process that only reads
+    // settings does not create it empty as the window does.
+    if (SettingsFolder::IsReadingOnly() && !FileSystemObject().Exists(IniFilePath())) return true;
     Cls_Ini ini;
     if (!ini.PFncBln_FirstInit(IniFilePath())) return false;
     ini.Prop_MsgDisplayFlg(false);

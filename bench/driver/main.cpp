@@ -4,6 +4,7 @@
 // paths in the file list, no date check, no progress box), with the options
 // changing one setting each, and prints the job's report.
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,21 +54,7 @@ void Print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    DriverOptions options;
-    switch (options.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
-    case DriverOptions::Outcome::Help:
-        Print(stdout, DriverOptions::UsageText());
-        return kExitSuccess;
-    case DriverOptions::Outcome::UsageError:
-        Print(stderr, "quorvel-driver: " + options.ErrorText() + "\n" + DriverOptions::UsageText());
-        return kExitUsage;
-    case DriverOptions::Outcome::Run:
-        break;
-    }
-
+int Run(const DriverOptions& options) {
     Cls_FileCopy job;
     Configure(options, job);
     const bool succeeded = job.PFncBln_FileCopy_withCreateFolder();
@@ -89,3 +76,29 @@ int main(int argc, char** argv) {
     }
     return succeeded ? kExitSuccess : kExitRunFailed;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DriverOptions options;
+    switch (options.Parse(std::vector<std::string>(argv + 1, argv + argc))) {
+    case DriverOptions::Outcome::Help:
+        Print(stdout, DriverOptions::UsageText());
+        return kExitSuccess;
+    case DriverOptions::Outcome::UsageError:
+        Print(stderr, "quorvel-driver: " + options.ErrorText() + "\n" + DriverOptions::UsageText());
+        return kExitUsage;
+    case DriverOptions::Outcome::Run:
+        break;
+    }
+
+    try {
+        return Run(options);
+    } catch (const std::bad_alloc&) {
+        Print(stderr, "quorvel-driver: メモリが足りません。\n");
+    } catch (const std::exception& error) {
+        Print(stderr, std::string("quorvel-driver: ") + error.what() + "\n");
+    }
+    return kExitRunFailed;
+}
+

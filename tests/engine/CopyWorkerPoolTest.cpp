@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,32 @@ TEST(CopyWorkerPoolTest, GrownThreadsTakeTasks) {
     }
     pool.Wait();
     EXPECT_EQ(metAll.load(), 4);
+}
+
+// A task that throws, on a worker or on the thread in Wait, ends neither the
+// process nor the other tasks; Wait returns once all have run and passes
+// the first exception on, once, and the pool goes on working.
+TEST(CopyWorkerPoolTest, ThrowingTasksNeitherEndTheProcessNorHoldUpWait) {
+    for (const unsigned threads : {0u, 1u, 4u}) {
+        CopyWorkerPool pool(threads);
+        if (threads == 0) {
+            EXPECT_EQ(pool.ThreadCount(), 0u);
+        }
+        std::atomic<int> done{0};
+        for (int i = 0; i < 200; ++i) {
+            pool.Submit([&, i] {
+                if (i % 50 == 7) throw std::bad_alloc();
+                if (i % 50 == 9) throw std::runtime_error("broken");
+                ++done;
+            });
+        }
+        EXPECT_THROW(pool.Wait(), std::exception) << threads;
+        EXPECT_EQ(done.load(), 192) << threads;
+        EXPECT_NO_THROW(pool.Wait()) << "an exception is passed on once";
+        pool.Submit([&] { ++done; });
+        EXPECT_NO_THROW(pool.Wait());
+        EXPECT_EQ(done.load(), 193) << threads;
+    }
 }
 
 }  // namespace

@@ -30,11 +30,22 @@ home="$work/home"
 mkdir -p "$home"
 run() { env -u DISPLAY -u XDG_CONFIG_HOME HOME="$home" QT_QPA_PLATFORM=xcb "$prefix/bin/quorvel" "$@"; }
 check sh -c "$(declare -f run); prefix='$prefix' home='$home'; run --version | grep -q '^quorvel '"
+# Listing only reads: without settings it prints nothing and creates nothing.
 run --list >"$work/list.out" 2>"$work/list.err"
 check test "$?" -eq 0
 check test ! -s "$work/list.out"
-check test -d "$home/.config/quorvel/ini"
+check test ! -e "$home/.config"
 check test ! -e "$prefix/bin/ini"
+# The settings it reads are the user's, even with a folder "ini" that the
+# program could write beside itself.
+mkdir -p "$home/.config/quorvel/ini" "$prefix/bin/ini"
+from=$'Path\x8c\xb3' to=$'Path\x90\xe6'  # the element names in code page 932
+printf "<?xml version = '1.0' encoding = 'Shift_JIS'?>\r\n<myItem>\r\n\t<List>\r\nDaily</List>\r\n\t<Daily>\r\n%s\r\n%s\r\n\t</Daily>\r\n\r\n</myItem>\r\n" \
+  $'\t\t'"<$from>/a</$from>" $'\t\t'"<$to>/b</$to>" >"$home/.config/quorvel/ini/status_filecopy.xml"
+run --list >"$work/list.out" 2>"$work/list.err"
+check test "$?" -eq 0
+check test "$(cat "$work/list.out")" = Daily
+rmdir "$prefix/bin/ini"
 
 # The package: what it holds, what it needs, and lintian without errors.
 (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }

@@ -2,9 +2,14 @@
 // settings folder: each exit status, --list, --help and --version without a
 // display, and a saved setting run as the main window would run it.
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +38,7 @@ QString ProgramBinary() {
 }
 
 struct Result {
+    bool normalExit = false;
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -73,9 +79,10 @@ protected:
     std::string StatusFile() const { return SettingsFolder() + "/status_filecopy.xml"; }
 
     // Writes the status file as the window does after "new".
-    void SaveSettings(const std::vector<Setting>& settings, const Preferences& preferences = {}) {
+    void SaveSettings(const std::vector<Setting>& settings, const Preferences& preferences = {},
+                      const std::string& folder = {}) {
         Cls_MyStatus status;
-        status.SetFilePath(SettingsFolder());
+        status.SetFilePath(folder.empty() ? SettingsFolder() : folder);
         std::string list;
         for (const Setting& setting : settings) {
             status.SetItem(setting.title);
@@ -105,16 +112,26 @@ protected:
     }
 
     // Runs the program without a display: a toolkit that needed one would
-    // fail to start on the X11 platform named here.
-    Result Run(const QStringList& arguments) {
+    // fail to start on the X11 platform named here. `inChild` runs in the
+    // new process before the program starts (a limit, another user).
+    Result Run(const QStringList& arguments, const std::function<void()>& inChild = {}) {
+        Result result = Launch(arguments, inChild);
+        EXPECT_TRUE(result.normalExit) << "the program crashed";
+        return result;
+    }
+
+    // Run without the demand that the program end normally.
+    Result Launch(const QStringList& arguments, const std::function<void()>& inChild) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Q(runtime_));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(temp_ / "config"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(configHome_));
+        environment.insert(QStringLiteral("HOME"), Q(home_));
         process.setProcessEnvironment(environment);
+        if (inChild) process.setChildProcessModifier(inChild);
         process.setWorkingDirectory(Q(temp_.Path()));
         process.start(Q(program_), arguments);
         Result result;
@@ -124,7 +141,7 @@ protected:
             ADD_FAILURE() << "the program did not finish";
             return result;
         }
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        result.normalExit = process.exitStatus() == QProcess::NormalExit;
         result.exitCode = process.exitCode();
         result.out = process.readAllStandardOutput().toStdString();
         result.err = process.readAllStandardError().toStdString();
@@ -134,6 +151,8 @@ protected:
     bool Copied(const std::string& relative) const { return temp_.Exists("backup/" + relative); }
 
     TempDir temp_;
+    std::string home_ = temp_ / "home";
+    std::string configHome_ = temp_ / "config";
     std::string program_;
     std::string runtime_;
     std::string source_;
@@ -356,6 +375,136 @@ TEST_F(CommandModeTest, RunsBesideAnOpenWindowOfTheSameUser) {
     EXPECT_EQ(window.state(), QProcess::Running);
     window.kill();
     window.waitForFinished(5000);
+}
+
+// A start-up preset whose file is missing is no preset: the run goes on
+// without it and, unlike the window, creates no empty preset file.
+TEST_F(CommandModeTest, RunWithAMissingPresetFileCreatesNone) {
+    SaveDaily({true, false, false, "nolog"});
+    const Result result = Run({QStringLiteral("--run"), QStringLiteral("Daily")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(Copied("b.log"));
+    EXPECT_EQ(fstest::NamesIn(SettingsFolder()), (std::set<std::string>{"status_filecopy.xml"}));
+    EXPECT_FALSE(temp_.Exists("config"));
+}
+
+// Where the settings of a program whose own folder "ini" this user cannot
+// write are: in that folder, or in the user's folder when the window fell
+// back to it there. Read as the user "nobody", who owns only the home, the
+// configuration folder and the backup.
+struct ReadOnlyCase {
+    const char* name;
+    bool settingsBeside;      // the status file (and the preset) in the read-only folder
+    bool settingsInUser;      // in the user's configuration folder
+    bool emptyUserFolder;     // the user's folder is there but holds nothing
+    int exitCode;
+};
+
+class CommandModeReadOnlyTest : public CommandModeTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(CommandModeReadOnlyTest, ReadsTheSettingsAndCreatesNothing) {
+    const ReadOnlyCase& c = GetParam();
+    if (!fstest::RunningAsRoot()) {
+        if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << "needs root to run as nobody";
+        GTEST_SKIP() << "needs root to run as nobody";
+    }
+    const std::string userFolder = configHome_ + "/quorvel/ini";
+    temp_.MakeDir("app/ini");
+    if (c.settingsBeside) {
+        SaveNoLogPreset("nolog");
+        SaveDaily({true, false, false, "nolog"});
+    }
+    if (c.settingsInUser || c.emptyUserFolder) temp_.MakeDir("config/quorvel/ini");
+    if (c.settingsInUser) SaveSettings({{"Daily", source_, destination_}}, {}, userFolder);
+    temp_.MakeDir("home");
+    temp_.MakeDir("backup");
+    // Everything readable by everyone, nothing but these writable by nobody.
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(temp_.Path(), ignored)) {
+        ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    }
+    ::chmod(program_.c_str(), 0755);
+    fstest::HandToNobody(temp_, {home_, destination_});
+    if (c.settingsInUser || c.emptyUserFolder) {
+        for (const std::string& folder : {configHome_, configHome_ + "/quorvel", userFolder}) {
+            ASSERT_EQ(::chown(folder.c_str(), fstest::NobodyId, fstest::NobodyId), 0);
+        }
+    } else {
+        temp_.MakeDir("config");
+        fstest::HandToNobody(temp_, {configHome_});
+    }
+    const auto namesIn = [](const std::string& folder) {
+        return std::filesystem::exists(folder) ? fstest::NamesIn(folder) : std::set<std::string>{};
+    };
+    const std::set<std::string> userFolderBefore = namesIn(userFolder);
+    const std::string statusBefore = c.settingsBeside ? TempDir::ReadFile(StatusFile()) : std::string();
+
+    const Result result = Run({QStringLiteral("--run"), QStringLiteral("Daily")}, [] {
+        if (::setgid(fstest::NobodyId) != 0 || ::setuid(fstest::NobodyId) != 0) ::_exit(120);
+    });
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.exitCode == 0) {
+        EXPECT_TRUE(Copied("a.txt"));
+        EXPECT_EQ(Copied("b.log"), !c.settingsBeside) << "the preset of the read-only folder leaves .log out";
+    } else {
+        EXPECT_NE(result.err.find("no saved setting is titled \"Daily\""), std::string::npos) << result.err;
+    }
+    EXPECT_TRUE(fstest::NamesIn(home_).empty());
+    EXPECT_EQ(namesIn(userFolder), userFolderBefore);
+    EXPECT_EQ(std::filesystem::exists(userFolder), c.settingsInUser || c.emptyUserFolder);
+    if (!c.settingsInUser && !c.emptyUserFolder) {
+        EXPECT_TRUE(fstest::NamesIn(configHome_).empty());
+    }
+    if (c.settingsBeside) {
+        EXPECT_EQ(TempDir::ReadFile(StatusFile()), statusBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CommandModeReadOnlyTest,
+    ::testing::Values(ReadOnlyCase{"BesideTheProgram", true, false, false, 0},
+                      ReadOnlyCase{"BesideWithAnEmptyUserFolder", true, false, true, 0},
+                      ReadOnlyCase{"UserFolderTheWindowFellBackTo", false, true, false, 0},
+                      ReadOnlyCase{"NowhereIsRefused", false, false, false, 3}),
+    [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
+
+// A run whose memory runs out part way through ends as failed: exit 1, a
+// report that does not say the copy finished, and LF line ends only on
+// standard error. The room is the smallest that a run of one file needs,
+// found by halving, and a little more: the long paths of the large run's
+// file list alone take many times that little.
+TEST_F(CommandModeTest, RunOutOfMemoryExitsOneWithLineFeedsOnly) {
+    std::string deep;
+    for (int level = 0; level < 13; ++level) deep += "/" + std::string(240, 'a' + level);
+    temp_.MakeDir("tiny" + deep);
+    temp_.WriteFile("tiny" + deep + "/one.txt", "1");
+    const std::string folder = temp_.MakeDir("source/deep" + deep);
+    for (int file = 0; file < 8000; ++file) std::ofstream(folder + "/f" + std::to_string(file)) << 'x';
+    SaveSettings({{"Tiny", temp_ / "tiny", temp_ / "tinycopy"}, {"Large", source_, destination_}},
+                 {true, true, false, ""});
+    const auto within = [](rlim_t bytes) {
+        return [bytes] {
+            const struct rlimit limit {bytes, bytes};
+            ::setrlimit(RLIMIT_AS, &limit);
+        };
+    };
+    const QStringList tiny = {QStringLiteral("--run"), QStringLiteral("Tiny")};
+    rlim_t enough = rlim_t{8} << 30;
+    rlim_t notEnough = rlim_t{16} << 20;
+    ASSERT_EQ(Launch(tiny, within(enough)).exitCode, 0);
+    while (enough - notEnough > (rlim_t{1} << 20)) {
+        const rlim_t middle = notEnough + (enough - notEnough) / 2;
+        const Result trial = Launch(tiny, within(middle));
+        (trial.normalExit && trial.exitCode == 0 ? enough : notEnough) = middle;
+    }
+    const Result result = Run({QStringLiteral("--run"), QStringLiteral("Large")}, within(enough + (rlim_t{8} << 20)));
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("失敗しました。"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find('\r'), std::string::npos);
+    EXPECT_EQ(result.out.rfind("コピーを途中で終えました。\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.find("コピーを終えました。"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("処理できなかったファイルとディレクトリがあります。"), std::string::npos) << result.out;
 }
 
 // The parser on its own: the forms of each option.
