@@ -1275,9 +1275,10 @@ void Cls_FileCopy::CloseFolderBits(FolderPair& pair) noexcept {
             return;
         }
         BitsToSet.push_back(PendingBits{pair.dst, bits, pair.dstPath, AppliedOutcomes + Outcomes.size()});
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Out of memory: the folder keeps its working bits, no wider for
-        // anyone but its owner, and the run goes on.
+        // anyone but its owner, and the run ends as failed, naming it.
+        RecordRunEnd(FailureKind::CreateFolder, pair.dstPath, nullptr, error);
     }
 }
 
