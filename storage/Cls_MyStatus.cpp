@@ -289,12 +289,16 @@ bool Cls_MyStatus::LoadFile() {
     try {
         holdFile_ = false;
         statusDocument_.SaveFilePath_Prop(statusFolder_);
+        statusDocument_.ClearOutOfMemory();
         if (statusDocument_.ReadFile_bln(statusFileName_) && ReadsBackWhole()) {
             ReadPreferences();
             ReadEntries();
             return true;
         }
         ResetValues();
+        // A read that found no memory tells nothing of the file: it stays
+        // where it is, and the caller learns that it could not be read.
+        if (statusDocument_.RanOutOfMemory()) return false;
         const EntryStatus status = FileSystemObject().Probe(StatusFilePath());
         // A missing file (or the missing target of a link) is started afresh.
         if (status.target == EntryKind::Absent) return SaveFile();

@@ -1,5 +1,7 @@
 #include "storage/Cls_XML.h"
 
+#include <new>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +60,11 @@ Result Cls_XML::Trapped(const char* source, Result fallback, Body&& body) {
     try {
         return body();
     } catch (const RuntimeError& error) {
+        if (error.Number() == RuntimeError::OutOfMemory) ranOutOfMemory_ = true;
         if (msgDisplayFlg_) ShowRuntimeError(error);
+    } catch (const std::bad_alloc& error) {
+        ranOutOfMemory_ = true;
+        if (msgDisplayFlg_) ShowRuntimeError(RuntimeError(RuntimeError::OutOfMemory, error.what(), source));
     } catch (const std::exception& error) {
         if (msgDisplayFlg_) ShowRuntimeError(RuntimeError(RuntimeError::InvalidArgument, error.what(), source));
     }

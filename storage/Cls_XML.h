@@ -42,6 +42,10 @@ public:
     const std::string& FileData() const { return fileData_; }
     void FileData(const std::string& value) { fileData_ = value; }
     bool isFoundTag() const { return isFoundTag_; }
+    // Whether an operation since the last ClearOutOfMemory failed for want
+    // of memory: what it could not read says nothing of the file.
+    bool RanOutOfMemory() const { return ranOutOfMemory_; }
+    void ClearOutOfMemory() { ranOutOfMemory_ = false; }
     bool MsgDisplayFlg_Prop() const { return msgDisplayFlg_; }
     void MsgDisplayFlg_Prop(bool value) { msgDisplayFlg_ = value; }
     const std::string& LoadedText() const { return loadedText_; }
@@ -115,6 +119,7 @@ private:
     bool isTopLevel_ = true;
     std::string fileData_;
     bool isFoundTag_ = false;
+    bool ranOutOfMemory_ = false;
     bool msgDisplayFlg_ = false;
     std::vector<Item> items_;
     std::unordered_map<std::string, std::size_t> itemPositions_;

@@ -18,8 +18,11 @@ constexpr const char* Utf8Name = "UTF-8";
 class Converter {
 public:
     Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+        // Both conversions come with every C library: one that cannot be
+        // opened is a process short of memory or descriptors for loading
+        // it, never a sign of what the text holds.
         if (handle_ == reinterpret_cast<iconv_t>(-1)) {
-            throw RuntimeError(RuntimeError::InvalidArgument,
+            throw RuntimeError(RuntimeError::OutOfMemory,
                                std::string("No conversion from ") + from + " to " + to, "TextFileCodec");
         }
     }

@@ -1,0 +1,59 @@
+#include "engine/CopyDecision.h"
+
+#include <cerrno>
+
+#include "app/FolderHandle.h"
+
+CopyDecision CopyDecision::Failed(int error) {
+    CopyDecision decision;
+    decision.verdict = Verdict::Failed;
+    decision.error = error;
+    return decision;
+}
+
+std::optional<CopyDecision> CopyDecision::DecideBySource(const RunOptions& options, const Selection& selection,
+                                                         const EntryStatus& source) {
+    if (!selection.IsInDateWindow(source)) {
+        CopyDecision decision;
+        decision.verdict = Verdict::NotSelected;
+        return decision;
+    }
+    if (NeedsTime(options, selection) && source.target != EntryKind::File) {
+        return Failed(source.error ? source.error : ENOENT);
+    }
+    return std::nullopt;
+}
+
+CopyDecision CopyDecision::Decide(const RunOptions& options, const Selection& selection, const EntryStatus& source,
+                                  const EntryStatus& target) {
+    if (auto bySource = DecideBySource(options, selection, source)) return *bySource;
+    return DecideByTarget(options, source, target);
+}
+
+CopyDecision CopyDecision::DecideByTarget(const RunOptions& options, const EntryStatus& source,
+                                          const EntryStatus& target) {
+    if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) {
+        return Failed(target.error ? target.error : EIO);
+    }
+    CopyDecision decision;
+    if (options.newerOnly && target.IsFileLike() && source.modified.seconds <= target.modified.seconds) {
+        decision.verdict = Verdict::NotNewer;
+        return decision;
+    }
+    decision.target = target;
+    // Only a real file's mode is changed, never that of a link's target.
+    if (!options.skipReadOnly && target.kind == EntryKind::File && target.IsReadOnly()) {
+        decision.makeWritable = true;
+        decision.target.mode |= 0200;
+    }
+    if (options.listOnly) {
+        decision.verdict = Verdict::List;
+        return decision;
+    }
+    if (const int error = FolderHandle::CopyRefusal(decision.target)) {
+        CopyDecision failed = Failed(error);
+        failed.makeWritable = decision.makeWritable;
+        return failed;
+    }
+    return decision;
+}

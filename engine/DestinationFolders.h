@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/RunOptions.h"
+#include "engine/RunTypes.h"
+#include "engine/TransferQueue.h"
+#include "engine/WalkHandles.h"
+
+// The destination folders of a run: each made when the first copy needs
+// it, with the folders above it, and given its source folder's permission
+// bits (the owner's whole access while the run works there, the source's
+// own at the end).
+class DestinationFolders {
+public:
+    DestinationFolders(const RunOptions& options, RunRoots& roots, WalkHandles& handles, TransferQueue& queue)
+        : options_(options), roots_(roots), handles_(handles), queue_(queue) {}
+
+    // Makes sure the destination folder of `pair` is there, creating it and
+    // the missing folders above it; records the failure once per folder.
+    bool Prepare(FolderPair& pair);
+    // Before the walk works in a destination folder that is there already.
+    void OpenBits(FolderPair& pair);
+    // When the walk is done with a folder.
+    void CloseBits(FolderPair& pair) noexcept;
+
+private:
+    bool Make(FolderPair& pair);
+    bool FollowsSourceBits(const FolderPair& pair) const;
+    void SetBits(FolderPair& pair, unsigned bits);
+
+    const RunOptions& options_;
+    RunRoots& roots_;
+    WalkHandles& handles_;
+    TransferQueue& queue_;
+};

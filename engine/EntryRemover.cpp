@@ -1,0 +1,28 @@
+#include "engine/EntryRemover.h"
+
+#include <cerrno>
+
+#include "app/FolderHandle.h"
+#include "app/TrashCan.h"
+
+EntryRemover::EntryRemover() = default;
+EntryRemover::~EntryRemover() = default;
+
+void EntryRemover::Begin(const RunOptions& options) {
+    answer_ = 0;
+    if (options.useTrash && options.mirror && !options.dryRun) trash_ = std::make_unique<TrashCan>();
+}
+
+bool EntryRemover::IsTrashAvailableFor(const FolderHandle& folder, const std::string& folderPath) const {
+    return trash_->IsAvailableFor(folder.Fd(), folderPath);
+}
+
+int EntryRemover::Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
+                         bool isFolder) const {
+    if (trash_) {
+        const int moved = trash_->MoveToTrash(folder.Fd(), folderPath, name);
+        if (moved != TrashCan::Unavailable) return moved;
+        if (!MayDeleteForGood()) return ENOTSUP;
+    }
+    return isFolder ? folder.RemoveTree(name) : folder.RemoveFile(name);
+}

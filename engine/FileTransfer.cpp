@@ -1,0 +1,130 @@
+#include "engine/FileTransfer.h"
+
+#include <cerrno>
+
+#include "app/mdlFileControl.h"
+#include "engine/CopyDecision.h"
+#include "engine/RunTally.h"
+#include "engine/StampText.h"
+
+void FileTransfer::Run(FileOutcome& outcome) const {
+    FileTask& task = outcome.task;
+    try {
+        if (task.kind == FileTask::Kind::Remove) {
+            Remove(outcome);
+        } else if (task.kind == FileTask::Kind::DecideBatch) {
+            RunBatch(outcome);
+        } else if (task.kind != FileTask::Kind::Decide || (SelectAndDecide(outcome) && !options_.dryRun)) {
+            const int error = task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target);
+            if (error != 0) Fail(outcome, error);
+        }
+    } catch (const std::exception& error) {
+        MarkFatal(outcome, &error);
+    } catch (...) {
+        MarkFatal(outcome, nullptr);
+    }
+    task.from = task.into = nullptr;
+}
+
+void FileTransfer::Remove(FileOutcome& outcome) const {
+    const FileTask& task = outcome.task;
+    if (const int error = remover_.Remove(*task.into, task.folderPath, outcome.Name(), outcome.isFolder)) {
+        Fail(outcome, error);
+        outcome.result.failure = FailureKind::Remove;
+    }
+}
+
+// Decides and copies the batch's files in their order, as Run does one.
+void FileTransfer::RunBatch(FileOutcome& outcome) const {
+    FileBatch& batch = *outcome.task.batch;
+    std::size_t index = 0;
+    try {
+        for (; index < batch.files.size(); ++index) {
+            FileOutcome one;
+            one.fileName = &outcome.folder->entries[batch.files[index]].name;
+            one.task.destListed = batch.destListed[index];
+            one.task.from = batch.from.get();
+            one.task.into = batch.into.get();
+            one.task.kind = FileTask::Kind::Decide;
+            Run(one);
+            const FileResult& result = one.result;
+            if (result.kind == FileResult::Kind::NotNewer && !result.fatal) {
+                ++batch.notNewer;
+            } else if (result.kind != FileResult::Kind::NotSelected || result.fatal) {
+                batch.shown.push_back(std::move(one));
+                // Nothing after a failure that ends the run is touched.
+                if (batch.shown.back().result.fatal) break;
+            }
+        }
+    } catch (const std::exception& error) {
+        // What became of the file in hand cannot be kept: it ends the run
+        // as failed, and the files after it stay untouched.
+        MarkFatal(outcome, &error);
+        outcome.fileName = &outcome.folder->entries[batch.files[index]].name;
+    }
+    batch.from.reset();
+    batch.into.reset();
+}
+
+EntryStatus FileTransfer::SourceStatus(const FileOutcome& outcome) const {
+    if (CopyDecision::NeedsTime(options_, selection_) || (options_.namesOnly && options_.listWithDates)) {
+        return outcome.task.from->Status(outcome.Name());
+    }
+    EntryStatus source;
+    source.kind = source.target = EntryKind::File;
+    return source;
+}
+
+std::string FileTransfer::NamesOnlyLine(const FileOutcome& outcome, const EntryStatus& source) const {
+    std::string line = ShownText(outcome.Name());
+    if (!options_.listWithDates) return line;
+    line += " ";
+    if (source.target == EntryKind::File) line += StampText::General(FileSystemObject::ToLocalTime(source.modified));
+    return line;
+}
+
+bool FileTransfer::SelectAndDecide(FileOutcome& outcome) const {
+    FileTask& task = outcome.task;
+    const EntryStatus source = SourceStatus(outcome);
+    std::optional<CopyDecision> decision = CopyDecision::DecideBySource(options_, selection_, source);
+    if (!decision) {
+        // Read only now: a file the source rules out costs no status of its copy.
+        EntryStatus target;
+        target.kind = target.target = EntryKind::Absent;
+        if (task.into && task.destListed) target = task.into->Status(outcome.Name());
+        decision = CopyDecision::DecideByTarget(options_, source, target);
+    }
+    if (decision->verdict != CopyDecision::Verdict::NotSelected && options_.namesOnly) {
+        outcome.result.line = NamesOnlyLine(outcome, source);
+    }
+    if (decision->makeWritable && !options_.dryRun) {
+        if (const int error = task.into->MakeWritable(outcome.Name())) return Fail(outcome, error);
+    }
+    switch (decision->verdict) {
+    case CopyDecision::Verdict::NotSelected: outcome.result.kind = FileResult::Kind::NotSelected; return false;
+    case CopyDecision::Verdict::NotNewer: outcome.result.kind = FileResult::Kind::NotNewer; return false;
+    case CopyDecision::Verdict::Failed: return Fail(outcome, decision->error);
+    case CopyDecision::Verdict::List: return false;
+    case CopyDecision::Verdict::Copy: break;
+    }
+    task.target = decision->target;
+    return true;
+}
+
+bool FileTransfer::Fail(FileOutcome& outcome, int error) {
+    outcome.result.kind = FileResult::Kind::Failed;
+    outcome.result.error = error;
+    return false;
+}
+
+void FileTransfer::MarkFatal(FileOutcome& outcome, const std::exception* error) {
+    FileResult& result = outcome.result;
+    result.kind = FileResult::Kind::Failed;
+    result.fatal = true;
+    result.error = error && RunTally::IsOutOfMemory(*error) ? ENOMEM : 0;
+    try {
+        result.fatalText = result.error == ENOMEM || !error ? std::string() : std::string(error->what());
+    } catch (const std::exception&) {
+        result.error = ENOMEM;
+    }
+}

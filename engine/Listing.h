@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/FileSystemObject.h"
+
+// What the parts of a run ask of a folder's listing (sorted bytewise, as
+// FolderHandle::ReadEntries makes it) and of the paths built from it.
+class Listing {
+public:
+    // Joins a folder and a name with one "/", keeping every character of
+    // both: names on this platform may end in blanks, which JoinPath would trim.
+    static void JoinInto(std::string& out, const std::string& folder, const std::string& name);
+    // The last piece of a path split at the separator (empty after a trailing one).
+    static std::string LastPiece(const std::string& path);
+    static bool IsHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
+    static const FolderEntry* Find(const std::vector<FolderEntry>& entries, const std::string& name);
+    // Whether it holds temporaries an earlier run left behind: found where
+    // the listing is made, so the walk goes through it again only then.
+    static bool HasTemporaries(const std::vector<FolderEntry>& entries);
+    // An entry whose kind cannot be told may be a file: never skipped in silence.
+    static bool IsUndetermined(const FolderEntry& e) {
+        return e.kind == EntryKind::Unknown || (e.kind == EntryKind::Link && e.target == EntryKind::Unknown);
+    }
+};

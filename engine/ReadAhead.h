@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/RunOptions.h"
+#include "engine/RunTypes.h"
+#include "engine/Selection.h"
+#include "engine/TransferQueue.h"
+#include "engine/WalkHandles.h"
+
+// The sub-folders of the walk opened and listed on both sides ahead of it,
+// by the workers, within a window of each folder and a limit of the whole
+// walk; the walk takes each scan over when it gets there, or makes it
+// itself when no worker has.
+class ReadAhead {
+public:
+    ReadAhead(const RunOptions& options, const Selection& selection, WalkHandles& handles, TransferQueue& queue)
+        : options_(options), selection_(selection), handles_(handles), queue_(queue) {}
+
+    // `planFiles`: the scans also plan the files of what they list.
+    void Begin(bool planFiles);
+    // Hands the next sub-folders of `parent` to the workers.
+    void ScanAhead(FolderPair& parent, SubFolders& subs);
+    void PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const;
+    // Hands out the scans of the first sub-folders of `folder`, a sub-folder
+    // the walk has not reached yet, once its own scan has listed it.
+    void PrimeSubFolders(FolderPair& folder);
+    // Takes the primed scans as the first of `subs`.
+    void AdoptPrimed(FolderPair& pair, SubFolders& subs);
+    void DropPrimed(FolderPair& folder);
+    // Waits for the scan, or makes it here when no worker has taken it yet,
+    // and counts it as walked.
+    void TakeOver(FolderScan& scan);
+
+private:
+    std::shared_ptr<FolderScan> MakeScan(const std::shared_ptr<FolderHandle>& parentSrc,
+                                         const std::shared_ptr<FolderHandle>& parentDst,
+                                         const std::string& name) const;
+    void SubmitScans(SubFolders& subs, std::size_t first);
+    void HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans);
+    void RunScan(FolderScan& scan) const;
+    void ScanDestination(FolderScan& scan) const;
+
+    const RunOptions& options_;
+    const Selection& selection_;
+    WalkHandles& handles_;
+    TransferQueue& queue_;
+    bool planFiles_ = false;
+    std::size_t scansAhead_ = 0;  // sub-folders handed out for scanning, not yet walked
+    std::vector<std::shared_ptr<FolderScan>> handing_;  // reused by SubmitScans
+    std::vector<std::function<void()>> scanTasks_;      // reused by HandOutScans
+};
