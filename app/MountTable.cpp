@@ -79,19 +79,41 @@ std::vector<MountTable::Mount> MountTable::Parse(const std::string& text) {
     return mounts;
 }
 
+namespace {
+
+// The mount `path` is reached through: the deepest mount point above it,
+// the last one listed where several are stacked on one place.
+const MountTable::Mount* MountThrough(const std::vector<MountTable::Mount>& mounts, const std::string& path) {
+    const MountTable::Mount* through = nullptr;
+    for (const MountTable::Mount& mount : mounts) {
+        if (IsAtOrBelow(path, mount.point) && (!through || mount.point.size() >= through->point.size())) {
+            through = &mount;
+        }
+    }
+    return through;
+}
+
+// Where `mount` lies as its file system has it, when its parent mount is of
+// the file system (major, minor): perhaps seen at another place. Empty
+// when it is not.
+std::string OwnPlaceOf(const MountTable::Mount& mount,
+                       const std::unordered_map<int, const MountTable::Mount*>& byId, unsigned major,
+                       unsigned minor) {
+    const auto parent = byId.find(mount.parent);
+    if (parent == byId.end()) return {};
+    const MountTable::Mount& above = *parent->second;
+    if (above.major != major || above.minor != minor || !IsAtOrBelow(mount.point, above.point)) return {};
+    return Rebase(mount.point, above.point, above.root);
+}
+
+}  // namespace
+
 bool MountTable::HoldsMount(const std::vector<Mount>& mounts, const std::string& path, unsigned major,
                             unsigned minor, bool countItself) {
     const auto inside = [countItself](const std::string& point, const std::string& folder) {
         return IsAtOrBelow(point, folder) && (countItself || point != folder);
     };
-    // The mount the path is reached through: the deepest mount point above
-    // it, the last one listed where several are stacked on one place.
-    const Mount* through = nullptr;
-    for (const Mount& mount : mounts) {
-        if (IsAtOrBelow(path, mount.point) && (!through || mount.point.size() >= through->point.size())) {
-            through = &mount;
-        }
-    }
+    const Mount* through = MountThrough(mounts, path);
     if (!through) return false;
     if (countItself && path == through->point) return true;
     const bool sameFileSystem = through->major == major && through->minor == minor;
@@ -104,13 +126,9 @@ bool MountTable::HoldsMount(const std::vector<Mount>& mounts, const std::string&
         // Below the folder as this process sees it.
         if (inside(mount.point, path)) return true;
         if (!sameFileSystem) continue;
-        // Below the folder as its file system has it: the mount point lies in
-        // a mount of the same file system, perhaps seen at another place.
-        const auto parent = byId.find(mount.parent);
-        if (parent == byId.end()) continue;
-        const Mount& above = *parent->second;
-        if (above.major != major || above.minor != minor || !IsAtOrBelow(mount.point, above.point)) continue;
-        if (inside(Rebase(mount.point, above.point, above.root), own)) return true;
+        // Below the folder as its file system has it.
+        const std::string place = OwnPlaceOf(mount, byId, major, minor);
+        if (!place.empty() && inside(place, own)) return true;
     }
     return false;
 }

@@ -20,23 +20,33 @@ constexpr int OverflowError = 6;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Skips an optional sign at `i`.
+void SkipSign(const std::string& text, std::size_t& i) {
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+}
+
+// Skips the digits at `i` and counts them.
+std::size_t SkipDigits(const std::string& text, std::size_t& i) {
+    const std::size_t start = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i - start;
+}
+
 // Sign, digits, an optional fraction and an optional exponent: the only
 // forms the conversion takes (no hexadecimal, no "inf" or "nan").
 bool IsPlainNumber(const std::string& text) {
     std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+    SkipSign(text, i);
+    std::size_t digits = SkipDigits(text, i);
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+        digits += SkipDigits(text, i);
     }
     if (digits == 0) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (i == text.size() || !IsDigit(text[i])) return false;
-        while (i < text.size() && IsDigit(text[i])) ++i;
+        SkipSign(text, i);
+        if (SkipDigits(text, i) == 0) return false;
     }
     return i == text.size();
 }
