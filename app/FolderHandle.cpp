@@ -22,6 +22,7 @@
 #include "app/Descriptor.h"
 #include "app/MountTable.h"
 #include "app/FileSystemFlush.h"
+#include "app/PosixFileCopy.h"
 
 namespace {
 
@@ -83,88 +84,9 @@ EntryStatus FolderHandle::StatusAt(int folderFd, const char* name) {
 
 namespace {
 
-EntryKind KindOfDirent(unsigned char type) {
-    switch (type) {
-    case DT_REG: return EntryKind::File;
-    case DT_DIR: return EntryKind::Folder;
-    case DT_LNK: return EntryKind::Link;
-    case DT_UNKNOWN: return EntryKind::Unknown;
-    default: return EntryKind::System;
-    }
-}
-
-bool DotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
-
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // ---- file content ----
-
-int CopyByBuffer(int in, int out, off_t from, off_t to) {
-    std::vector<char> buffer(1 << 18);
-    while (to < 0 || from < to) {
-        const std::size_t want = to < 0 ? buffer.size() : std::min<std::size_t>(buffer.size(), to - from);
-        const ssize_t got = ::pread(in, buffer.data(), want, from);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return 0;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = ::pwrite(out, buffer.data() + done, got - done, from + done);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += written;
-        }
-        from += got;
-    }
-    return 0;
-}
-
-bool KernelRefusesCopy(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
-           error == EPERM || error == ETXTBSY;
-}
-
-// Copies bytes [from, to) of `in` to the same offsets of `out` inside the
-// kernel; `to` < 0 means up to the end of the file.
-int CopyRange(int in, int out, off_t from, off_t to) {
-    off_t inPos = from, outPos = from;
-    while (to < 0 || inPos < to) {
-        const std::size_t want = to < 0 ? (1u << 30) : static_cast<std::size_t>(to - inPos);
-        const ssize_t moved = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
-        if (moved > 0) continue;
-        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to);
-        if (errno == EINTR) continue;
-        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to);
-        return errno;
-    }
-    return 0;
-}
-
-// Copies only the data of a file with holes, so the copy keeps them.
-int CopySparse(int in, int out, off_t size) {
-    off_t pos = 0;
-    while (pos < size) {
-        const off_t data = ::lseek(in, pos, SEEK_DATA);
-        if (data < 0) {
-            if (errno == ENXIO) break;  // only a hole is left
-            return CopyRange(in, out, pos, -1);
-        }
-        off_t hole = ::lseek(in, data, SEEK_HOLE);
-        if (hole < 0) hole = size;
-        if (const int error = CopyRange(in, out, data, hole)) return error;
-        pos = hole;
-    }
-    return ::ftruncate(out, size) == 0 ? 0 : errno;
-}
-
-int CopyContent(int in, int out, const struct stat& info) {
-    const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
-    if (sparse) return CopySparse(in, out, info.st_size);
-    return CopyRange(in, out, 0, -1);
-}
 
 std::atomic<bool> ContentHookSet{false};
 std::mutex ContentHookMutex;
@@ -201,7 +123,7 @@ bool SourceMoved(const struct stat& before, const struct stat& after) {
 // its content matches.
 int CopyStableContent(int in, int out, struct stat& info, const std::string& name) {
     for (int round = 1;; ++round) {
-        if (const int error = CopyContent(in, out, info)) return error;
+        if (const int error = PosixFileCopy::CopyContent(in, out, info)) return error;
         if (ContentHookSet.load(std::memory_order_acquire)) CallContentHook(name, round);
         struct stat after {};
         if (::fstat(in, &after) != 0) return errno;
@@ -225,14 +147,6 @@ int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std:
 
 // ---- temporary names ----
 
-// At most 120 bytes of a name, cut at a character boundary, so the temporary
-// name stays within the file system's name limit.
-std::string ShortName(const std::string& name) {
-    std::size_t size = std::min<std::size_t>(name.size(), 120);
-    while (size > 0 && size < name.size() && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
-    return name.substr(0, size);
-}
-
 std::string RandomSuffix() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 generator(std::random_device{}() ^
@@ -245,7 +159,7 @@ std::string RandomSuffix() {
 // Creates ".<name>.qvtmp-XXXXXX" in `folderFd`; `temp` receives its name.
 int CreateNamedTemp(int folderFd, const std::string& name, std::string& temp, Descriptor& out) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = "." + ShortName(name) + TempMarker + RandomSuffix();
+        temp = "." + PosixFileCopy::ShortName(name) + TempMarker + RandomSuffix();
         const int fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             out.Adopt(fd);
@@ -355,7 +269,7 @@ int ForEachEntry(int fd, Visit&& visit) {
         for (ssize_t at = 0; at < got;) {
             const auto* item = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
             at += item->d_reclen;
-            if (DotOrDotDot(item->d_name)) continue;
+            if (PosixFileCopy::DotOrDotDot(item->d_name)) continue;
             if (const int error = visit(item->d_name, item->d_type)) return error;
         }
     }
@@ -521,7 +435,7 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
     const int error = ForEachEntry(listedFd, [this, &out](const char* name, unsigned char type) {
         FolderEntry& entry = out.emplace_back();
         entry.name = name;
-        entry.kind = entry.target = KindOfDirent(type);
+        entry.kind = entry.target = PosixFileCopy::KindOfDirent(type);
         if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
             const EntryStatus status = StatusAt(fd_, name);
             entry.kind = status.kind;
