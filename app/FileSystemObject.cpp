@@ -129,8 +129,20 @@ void CommitRename(const std::string& temp, const std::string& destination, bool 
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return;
     if (errno != EINVAL && errno != ENOSYS) FailErrno(errno, destination, RuntimeError::PathNotFound);
     // File systems without the no-replace flag: link() refuses an existing name too.
-    if (::link(temp.c_str(), destination.c_str()) != 0) FailErrno(errno, destination, RuntimeError::PathNotFound);
-    ::unlink(temp.c_str());
+    if (::link(temp.c_str(), destination.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        FailErrno(errno, destination, RuntimeError::PathNotFound);
+    }
+    // Nor hard links (FAT, exFAT): a rename after a look that the name is
+    // free. Another program that made that name between the two would lose
+    // its entry; this program makes none there.
+    struct stat there {};
+    if (::lstat(destination.c_str(), &there) == 0) Fail(RuntimeError::FileAlreadyExists, destination);
+    if (errno != ENOENT) FailErrno(errno, destination, RuntimeError::PathNotFound);
+    if (::rename(temp.c_str(), destination.c_str()) != 0) FailErrno(errno, destination, RuntimeError::PathNotFound);
 }
 
 void CheckDestination(const std::string& destination, const EntryStatus& status, bool overwrite) {
@@ -380,7 +392,10 @@ void CopyOpenFile(int in, const struct stat& info, const std::string& source, co
     if (const int error = PosixFileCopy::CopyContent(in, temp.Fd(), info, &side)) {
         FailErrno(error, side == PosixFileCopy::Side::Source ? source : destination);
     }
-    if (::fchmod(temp.Fd(), info.st_mode & 0777) != 0) FailErrno(errno, destination);
+    // A file system that keeps no modes at all (fusefat) has no such call.
+    if (::fchmod(temp.Fd(), info.st_mode & 0777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP) {
+        FailErrno(errno, destination);
+    }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(temp.Fd(), times) != 0) FailErrno(errno, destination);
     if (const int error = temp.Close()) FailErrno(error, destination);

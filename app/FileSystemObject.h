@@ -15,6 +15,8 @@
 //   FileSystemObject  path-based operations (this class)
 //   FolderHandle      operations relative to an open folder, as the copy
 //                     engine makes them
+//   DestinationFileSystem  what the file system a copy lands on holds and
+//                     does (names, sizes, times, calls it refuses)
 //   PosixFileCopy     copying one open file's content, shared by both
 //   TrashCan          the desktop trash
 //   MountTable        the mounted file systems (/proc/self/mountinfo)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "app/DestinationFileSystem.h"
+#include "app/FileSystemObject.h"
 #include "app/FolderHandle.h"
 #include "app/TrashCan.h"
 #include "support/FileSystemFixture.h"
@@ -224,6 +225,24 @@ TEST_P(FolderHandleDriveTest, MovesToTheDrivesOwnTrash) {
     ASSERT_EQ(Copy("gone.txt"), 0);
     ASSERT_EQ(trash.MoveToTrash(into_.Fd(), drive_->Path(), "gone.txt"), 0);
     EXPECT_EQ(TempDir::ReadFile(folder + "/files/gone.2.txt"), "g");
+}
+
+// The path-based copy (the file-system service's) lands on the drive too,
+// and without overwrite never replaces a file already there.
+TEST_P(FolderHandleDriveTest, PathBasedCopyLandsAndKeepsAnExistingFile) {
+    const FileSystemObject fso;
+    SetMode(local_.WriteFile("paper.txt", "paper"), 0444);
+    fso.CopyFile(local_ / "paper.txt", OnDrive("paper.txt"), false);
+    EXPECT_EQ(TempDir::ReadFile(OnDrive("paper.txt")), "paper");
+    local_.WriteFile("paper.txt", "rewritten");
+    try {
+        fso.CopyFile(local_ / "paper.txt", OnDrive("paper.txt"), false);
+        ADD_FAILURE() << "an existing file was replaced";
+    } catch (const RuntimeError& error) {
+        EXPECT_EQ(error.Number(), RuntimeError::FileAlreadyExists);
+    }
+    EXPECT_EQ(TempDir::ReadFile(OnDrive("paper.txt")), "paper");
+    EXPECT_EQ(UserNamesIn(drive_->Path()), std::set<std::string>{"paper.txt"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, FolderHandleDriveTest, ::testing::ValuesIn(Drives),
