@@ -17,6 +17,7 @@
 
 #include "app/Descriptor.h"
 #include "app/FolderHandle.h"
+#include "app/PosixFileCopy.h"
 #include "app/RuntimeError.h"
 #include "app/Utf8Text.h"
 
@@ -75,19 +76,11 @@ FileTime TimeOf(const struct timespec& stamp) {
 // whole path), without following a link, plus the link's target.
 EntryStatus ProbeAt(int folderFd, const char* name) { return FolderHandle::StatusAt(folderFd, name); }
 
-// At most 120 bytes of a name, cut at a character boundary, so that the
-// temporary name stays within the file system's name limit.
-std::string ShortName(const std::string& name) {
-    std::size_t size = std::min<std::size_t>(name.size(), 120);
-    while (size > 0 && size < name.size() && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
-    return name.substr(0, size);
-}
-
 // A temporary file that is removed unless it was committed.
 class TempFile {
 public:
     TempFile(const std::string& folder, const std::string& forName, const std::string& shownPath)
-        : TempFile(Join(folder, "." + ShortName(forName) + ".qvtmp-XXXXXX"), shownPath) {}
+        : TempFile(Join(folder, "." + PosixFileCopy::ShortName(forName) + ".qvtmp-XXXXXX"), shownPath) {}
     // `pathTemplate` ends in "XXXXXX".
     TempFile(std::string pathTemplate, const std::string& shownPath)
         : path_(std::move(pathTemplate)), fd_(mkostemp(path_.data(), O_CLOEXEC)) {
@@ -126,53 +119,6 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& sho
     }
 }
 
-// Copies the rest of `in` to `out` through a user-space buffer.
-void CopyByBuffer(int in, int out, const std::string& source, const std::string& destination) {
-    std::vector<char> buffer(1 << 20);
-    while (true) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            FailErrno(errno, source);
-        }
-        if (got == 0) return;
-        WriteAll(out, buffer.data(), static_cast<std::size_t>(got), destination);
-    }
-}
-
-bool KernelRefusesCopy(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
-           error == EPERM || error == ETXTBSY;
-}
-
-// Copies `in` (a regular file of `expected` bytes) to `out` inside the
-// kernel, falling back to a buffer loop where the kernel will not do it.
-void CopyContent(int in, int out, std::uint64_t expected, const std::string& source, const std::string& destination) {
-    std::uint64_t copied = 0;
-    while (true) {
-        const ssize_t moved = ::copy_file_range(in, nullptr, out, nullptr, 1u << 30, 0);
-        if (moved > 0) {
-            copied += static_cast<std::uint64_t>(moved);
-            // The size seen at the open is the copy's snapshot; saves one call a file.
-            if (copied >= expected) return;
-            continue;
-        }
-        if (moved == 0) {
-            // Some file systems report 0 early; the buffer loop finds the real end.
-            if (copied < expected) CopyByBuffer(in, out, source, destination);
-            return;
-        }
-        if (errno == EINTR) continue;
-        if (KernelRefusesCopy(errno)) {
-            CopyByBuffer(in, out, source, destination);
-            return;
-        }
-        const int error = errno;
-        if (error == ENOSPC || error == EDQUOT || error == EFBIG) FailErrno(error, destination);
-        FailErrno(error, source);
-    }
-}
-
 // Puts `temp` at `destination`; without `replace` an entry that appeared
 // there meanwhile is never overwritten.
 void CommitRename(const std::string& temp, const std::string& destination, bool replace) {
@@ -183,8 +129,20 @@ void CommitRename(const std::string& temp, const std::string& destination, bool 
     if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0) return;
     if (errno != EINVAL && errno != ENOSYS) FailErrno(errno, destination, RuntimeError::PathNotFound);
     // File systems without the no-replace flag: link() refuses an existing name too.
-    if (::link(temp.c_str(), destination.c_str()) != 0) FailErrno(errno, destination, RuntimeError::PathNotFound);
-    ::unlink(temp.c_str());
+    if (::link(temp.c_str(), destination.c_str()) == 0) {
+        ::unlink(temp.c_str());
+        return;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+        FailErrno(errno, destination, RuntimeError::PathNotFound);
+    }
+    // Nor hard links (FAT, exFAT): a rename after a look that the name is
+    // free. Another program that made that name between the two would lose
+    // its entry; this program makes none there.
+    struct stat there {};
+    if (::lstat(destination.c_str(), &there) == 0) Fail(RuntimeError::FileAlreadyExists, destination);
+    if (errno != ENOENT) FailErrno(errno, destination, RuntimeError::PathNotFound);
+    if (::rename(temp.c_str(), destination.c_str()) != 0) FailErrno(errno, destination, RuntimeError::PathNotFound);
 }
 
 void CheckDestination(const std::string& destination, const EntryStatus& status, bool overwrite) {
@@ -229,7 +187,7 @@ std::string TempPathFor(const std::string& destination) {
     while (end > 1 && destination[end - 1] == '/') --end;
     const std::size_t slash = destination.rfind('/', end - 1);
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string name = ShortName(destination.substr(nameStart, end - nameStart));
+    std::string name = PosixFileCopy::ShortName(destination.substr(nameStart, end - nameStart));
     std::string path;
     path.reserve(nameStart + name.size() + 16);
     if (slash == std::string::npos) path = "./";
@@ -242,22 +200,10 @@ std::string TempPathFor(const std::string& destination) {
 
 bool Hidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
 
-bool DotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
-
-EntryKind KindOfDirent(unsigned char type) {
-    switch (type) {
-    case DT_REG: return EntryKind::File;
-    case DT_DIR: return EntryKind::Folder;
-    case DT_LNK: return EntryKind::Link;
-    case DT_UNKNOWN: return EntryKind::Unknown;
-    default: return EntryKind::System;
-    }
-}
-
 FolderEntry EntryOf(int folderFd, const struct dirent* item) {
     FolderEntry entry;
     entry.name = item->d_name;
-    entry.kind = entry.target = KindOfDirent(item->d_type);
+    entry.kind = entry.target = PosixFileCopy::KindOfDirent(item->d_type);
     if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
         const EntryStatus status = ProbeAt(folderFd, item->d_name);
         entry.kind = status.kind;
@@ -279,7 +225,7 @@ std::vector<FolderEntry> ReadEntries(int fd, const std::string& shownPath) {
         errno = 0;
         const struct dirent* item = ::readdir(folder);
         if (!item) break;
-        if (!DotOrDotDot(item->d_name)) entries.push_back(EntryOf(::dirfd(folder), item));
+        if (!PosixFileCopy::DotOrDotDot(item->d_name)) entries.push_back(EntryOf(::dirfd(folder), item));
     }
     const int error = errno;
     ::closedir(folder);
@@ -442,8 +388,14 @@ namespace {
 void CopyOpenFile(int in, const struct stat& info, const std::string& source, const std::string& destination,
                   bool overwrite) {
     TempFile temp(TempPathFor(destination), destination);
-    CopyContent(in, temp.Fd(), static_cast<std::uint64_t>(info.st_size), source, destination);
-    if (::fchmod(temp.Fd(), info.st_mode & 0777) != 0) FailErrno(errno, destination);
+    PosixFileCopy::Side side = PosixFileCopy::Side::Source;
+    if (const int error = PosixFileCopy::CopyContent(in, temp.Fd(), info, &side)) {
+        FailErrno(error, side == PosixFileCopy::Side::Source ? source : destination);
+    }
+    // A file system that keeps no modes at all (fusefat) has no such call.
+    if (::fchmod(temp.Fd(), info.st_mode & 0777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP) {
+        FailErrno(errno, destination);
+    }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(temp.Fd(), times) != 0) FailErrno(errno, destination);
     if (const int error = temp.Close()) FailErrno(error, destination);

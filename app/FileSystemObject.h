@@ -8,9 +8,22 @@
 
 #include "app/RuntimeError.h"
 
-// The file-system object model of the program: the one place that talks to
-// the operating system about files and folders. Every other class goes
-// through it, so a port to another platform replaces this class only.
+// The file-system object model of the program. With the other files of the
+// platform layer it is the one place that talks to the operating system
+// about files and folders; every other class goes through them, so a port to
+// another platform replaces these files only:
+//   FileSystemObject  path-based operations (this class)
+//   FolderHandle      operations relative to an open folder, as the copy
+//                     engine makes them
+//   DestinationFileSystem  what the file system a copy lands on holds and
+//                     does (names, sizes, times, calls it refuses)
+//   PosixFileCopy     copying one open file's content, shared by both
+//   TrashCan          the desktop trash
+//   MountTable        the mounted file systems (/proc/self/mountinfo)
+//   FileSystemFlush   flushes to the disk
+//   Descriptor        an open descriptor's lifetime
+// (The start-up code's single-instance lock is about the process, not about
+// files, and keeps its few calls to itself.)
 //
 // Every throwing method throws RuntimeError (app/RuntimeError.h) with the
 // numbers 53 file not found, 76 path not found, 70 permission denied,

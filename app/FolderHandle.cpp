@@ -20,16 +20,19 @@
 #include <unistd.h>
 
 #include "app/Descriptor.h"
+#include "app/DestinationFileSystem.h"
 #include "app/MountTable.h"
 #include "app/FileSystemFlush.h"
+#include "app/PosixFileCopy.h"
 
 namespace {
 
 const char* const TempMarker = ".qvtmp-";
 const std::size_t TempSuffixSize = 6;
 
-// Set once the file system or the kernel has refused an anonymous file: the
-// named temporary is used from then on without trying again.
+// Set once the kernel cannot link an anonymous file for want of /proc: the
+// named temporary is used from then on without trying again. A file system
+// that refuses anonymous files is remembered by DestinationFileSystem.
 std::atomic<bool> AnonymousFilesRefused{false};
 // Set once the kernel has refused to link an anonymous file by its
 // descriptor alone (before Linux 6.10 that takes a privilege): it is linked
@@ -83,88 +86,9 @@ EntryStatus FolderHandle::StatusAt(int folderFd, const char* name) {
 
 namespace {
 
-EntryKind KindOfDirent(unsigned char type) {
-    switch (type) {
-    case DT_REG: return EntryKind::File;
-    case DT_DIR: return EntryKind::Folder;
-    case DT_LNK: return EntryKind::Link;
-    case DT_UNKNOWN: return EntryKind::Unknown;
-    default: return EntryKind::System;
-    }
-}
-
-bool DotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
-
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 // ---- file content ----
-
-int CopyByBuffer(int in, int out, off_t from, off_t to) {
-    std::vector<char> buffer(1 << 18);
-    while (to < 0 || from < to) {
-        const std::size_t want = to < 0 ? buffer.size() : std::min<std::size_t>(buffer.size(), to - from);
-        const ssize_t got = ::pread(in, buffer.data(), want, from);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return 0;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t written = ::pwrite(out, buffer.data() + done, got - done, from + done);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += written;
-        }
-        from += got;
-    }
-    return 0;
-}
-
-bool KernelRefusesCopy(int error) {
-    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
-           error == EPERM || error == ETXTBSY;
-}
-
-// Copies bytes [from, to) of `in` to the same offsets of `out` inside the
-// kernel; `to` < 0 means up to the end of the file.
-int CopyRange(int in, int out, off_t from, off_t to) {
-    off_t inPos = from, outPos = from;
-    while (to < 0 || inPos < to) {
-        const std::size_t want = to < 0 ? (1u << 30) : static_cast<std::size_t>(to - inPos);
-        const ssize_t moved = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
-        if (moved > 0) continue;
-        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to);
-        if (errno == EINTR) continue;
-        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to);
-        return errno;
-    }
-    return 0;
-}
-
-// Copies only the data of a file with holes, so the copy keeps them.
-int CopySparse(int in, int out, off_t size) {
-    off_t pos = 0;
-    while (pos < size) {
-        const off_t data = ::lseek(in, pos, SEEK_DATA);
-        if (data < 0) {
-            if (errno == ENXIO) break;  // only a hole is left
-            return CopyRange(in, out, pos, -1);
-        }
-        off_t hole = ::lseek(in, data, SEEK_HOLE);
-        if (hole < 0) hole = size;
-        if (const int error = CopyRange(in, out, data, hole)) return error;
-        pos = hole;
-    }
-    return ::ftruncate(out, size) == 0 ? 0 : errno;
-}
-
-int CopyContent(int in, int out, const struct stat& info) {
-    const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
-    if (sparse) return CopySparse(in, out, info.st_size);
-    return CopyRange(in, out, 0, -1);
-}
 
 std::atomic<bool> ContentHookSet{false};
 std::mutex ContentHookMutex;
@@ -201,7 +125,7 @@ bool SourceMoved(const struct stat& before, const struct stat& after) {
 // its content matches.
 int CopyStableContent(int in, int out, struct stat& info, const std::string& name) {
     for (int round = 1;; ++round) {
-        if (const int error = CopyContent(in, out, info)) return error;
+        if (const int error = PosixFileCopy::CopyContent(in, out, info)) return error;
         if (ContentHookSet.load(std::memory_order_acquire)) CallContentHook(name, round);
         struct stat after {};
         if (::fstat(in, &after) != 0) return errno;
@@ -212,26 +136,29 @@ int CopyStableContent(int in, int out, struct stat& info, const std::string& nam
     }
 }
 
+// A file system that keeps no permission bits (FAT, exFAT, NTFS without a
+// user mapping) ignores a mode change or refuses it; either way the copy
+// stands, read-only bit included, as it would on Windows' own drivers.
+int SetFileMode(int fd, mode_t mode, const DestinationFileSystem& fs) {
+    if (!fs.KeepsModes() || ::fchmod(fd, mode) == 0) return 0;
+    return fs.ModeChangeMayFail(errno) ? 0 : errno;
+}
+
 // `modeIsSet`: the copy was created with the permission bits of `info`.
-int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std::string& name) {
+int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std::string& name,
+                  const DestinationFileSystem& fs) {
     const mode_t created = info.st_mode & 0777;
     if (const int error = CopyStableContent(in, out, info, name)) return error;
     const mode_t mode = info.st_mode & 0777;
-    if ((!modeIsSet || mode != created) && ::fchmod(out, mode) != 0) return errno;
+    if (!modeIsSet || mode != created) {
+        if (const int error = SetFileMode(out, mode, fs)) return error;
+    }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     if (::futimens(out, times) != 0) return errno;
     return 0;
 }
 
 // ---- temporary names ----
-
-// At most 120 bytes of a name, cut at a character boundary, so the temporary
-// name stays within the file system's name limit.
-std::string ShortName(const std::string& name) {
-    std::size_t size = std::min<std::size_t>(name.size(), 120);
-    while (size > 0 && size < name.size() && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
-    return name.substr(0, size);
-}
 
 std::string RandomSuffix() {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -245,7 +172,7 @@ std::string RandomSuffix() {
 // Creates ".<name>.qvtmp-XXXXXX" in `folderFd`; `temp` receives its name.
 int CreateNamedTemp(int folderFd, const std::string& name, std::string& temp, Descriptor& out) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = "." + ShortName(name) + TempMarker + RandomSuffix();
+        temp = "." + PosixFileCopy::ShortName(name) + TempMarker + RandomSuffix();
         const int fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             out.Adopt(fd);
@@ -256,23 +183,74 @@ int CreateNamedTemp(int folderFd, const std::string& name, std::string& temp, De
     return EEXIST;
 }
 
+// Answers of a file system that has no such call at all (FUSE drivers
+// answer EINVAL to a rename flag they do not know, EPERM to a hard link).
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Puts the complete temporary `temp` at the free name `name`, never over an
+// entry that appeared there meanwhile. A file system without the no-replace
+// rename gets a hard link, which refuses an existing name just the same,
+// and the temporary name goes; one without hard links either (FAT, exFAT)
+// gets a plain rename after a look that the name is still free. That leaves
+// a window between the look and the rename in which an entry made by
+// another program at that very name would be replaced; nothing this
+// program runs makes one there.
+int LinkTempAsNewName(int folderFd, const std::string& temp, const std::string& name, DestinationFileSystem& fs) {
+    if (!fs.noReplaceRenameRefused.load(std::memory_order_relaxed)) {
+        if (::renameat2(folderFd, temp.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (!Unsupported(errno)) return errno;
+        fs.noReplaceRenameRefused = true;
+    }
+    if (!fs.hardLinksRefused.load(std::memory_order_relaxed)) {
+        if (::linkat(folderFd, temp.c_str(), folderFd, name.c_str(), 0) == 0) {
+            ::unlinkat(folderFd, temp.c_str(), 0);
+            return 0;
+        }
+        if (!Unsupported(errno) && errno != EPERM && errno != EMLINK) return errno;
+        fs.hardLinksRefused = true;
+    }
+    struct stat there {};
+    if (::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) == 0 ? 0 : errno;
+}
+
+// fusefat stamps a renamed file with the time of the rename: the copy's own
+// time is set once more by its name (never through a link) where it moved.
+int KeepTimeAfterRename(int folderFd, const std::string& name, const struct stat& info,
+                        const DestinationFileSystem& fs) {
+    if (fs.IsLocalPosix()) return 0;
+    struct stat there {};
+    if (::fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    const std::int64_t differenceNs = (static_cast<std::int64_t>(info.st_mtim.tv_sec) - there.st_mtim.tv_sec) * 1000000000 +
+                                      (info.st_mtim.tv_nsec - there.st_mtim.tv_nsec);
+    if (differenceNs >= 0 && differenceNs < fs.TimeGranularityNs()) return 0;
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    return ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 // Writes the copy under a named temporary and renames it to `name`;
 // `replace` false never overwrites an entry that appeared meanwhile. An old
 // copy is replaced only by data already on the disk, so a crash right after
 // the rename never leaves an empty or partial file under the old copy's
 // name; a new name needs no such wait (the run flushes once at its end).
-int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace) {
+int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace,
+                         DestinationFileSystem& fs) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
-    int error = FinishContent(in, out.Get(), info, false, name);
+    int error = FinishContent(in, out.Get(), info, false, name, fs);
     if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
     if (error == 0) error = out.Close();
     if (error == 0) {
-        const int renamed = replace ? ::renameat(folderFd, temp.c_str(), folderFd, name.c_str())
-                                    : ::renameat2(folderFd, temp.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE);
-        if (renamed == 0) return 0;
-        error = errno;
+        if (!replace) {
+            error = LinkTempAsNewName(folderFd, temp, name, fs);
+            if (error == 0) return KeepTimeAfterRename(folderFd, name, info, fs);
+        } else if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) == 0) {
+            return KeepTimeAfterRename(folderFd, name, info, fs);
+        } else {
+            error = errno;
+        }
     }
     out.Reset();
     ::unlinkat(folderFd, temp.c_str(), 0);
@@ -313,24 +291,26 @@ int LinkAnonymousFile(int fd, int folderFd, const std::string& name) {
 // `exactMode`: a file created in the folder gets the mode it asks for, less
 // the process's mask; the copy then starts with its final permission bits
 // and needs no mode change.
-int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& name, bool exactMode) {
-    if (!AnonymousFilesRefused.load(std::memory_order_relaxed)) {
+int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& name, bool exactMode,
+                  DestinationFileSystem& fs) {
+    if (!AnonymousFilesRefused.load(std::memory_order_relaxed) &&
+        !fs.anonymousFilesRefused.load(std::memory_order_relaxed)) {
         const mode_t mode = info.st_mode & 0777;
         Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (out.Get() >= 0) {
             const bool modeIsSet = exactMode && (mode & CreationMask()) == 0;
-            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name)) return error;
+            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs)) return error;
             const int linked = LinkAnonymousFile(out.Get(), folderFd, name);
             if (linked == 0) return out.Close();
             if (linked != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return linked;
             AnonymousFilesRefused = true;  // no /proc to link through
         } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            AnonymousFilesRefused = true;
+            fs.anonymousFilesRefused = true;
         } else {
             return errno;
         }
     }
-    return CopyThroughNamedTemp(folderFd, in, info, name, false);
+    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs);
 }
 
 // Whether the caller may look up names in the open folder `fd`. False also
@@ -355,7 +335,7 @@ int ForEachEntry(int fd, Visit&& visit) {
         for (ssize_t at = 0; at < got;) {
             const auto* item = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
             at += item->d_reclen;
-            if (DotOrDotDot(item->d_name)) continue;
+            if (PosixFileCopy::DotOrDotDot(item->d_name)) continue;
             if (const int error = visit(item->d_name, item->d_type)) return error;
         }
     }
@@ -402,10 +382,12 @@ FolderHandle::~FolderHandle() {
 FolderHandle::FolderHandle(FolderHandle&& other) noexcept
     : fd_(other.fd_),
       defaultAcl_(other.defaultAcl_.load(std::memory_order_relaxed)),
-      listed_(other.listed_.load(std::memory_order_relaxed)) {
+      listed_(other.listed_.load(std::memory_order_relaxed)),
+      fileSystem_(other.fileSystem_.load(std::memory_order_relaxed)) {
     other.fd_ = -1;
     other.defaultAcl_ = 0;
     other.listed_ = false;
+    other.fileSystem_ = nullptr;
 }
 
 FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
@@ -414,9 +396,11 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         fd_ = other.fd_;
         defaultAcl_ = other.defaultAcl_.load(std::memory_order_relaxed);
         listed_ = other.listed_.load(std::memory_order_relaxed);
+        fileSystem_ = other.fileSystem_.load(std::memory_order_relaxed);
         other.fd_ = -1;
         other.defaultAcl_ = 0;
         other.listed_ = false;
+        other.fileSystem_ = nullptr;
     }
     return *this;
 }
@@ -488,7 +472,24 @@ int FolderHandle::SetPermissions(unsigned bits) const {
     if (fd_ < 0) return EBADF;
     if (::fstat(fd_, &info) != 0) return errno;
     if ((info.st_mode & 0777) == (bits & 0777)) return 0;
-    return ::fchmod(fd_, (info.st_mode & 07000) | (bits & 0777)) == 0 ? 0 : errno;
+    const DestinationFileSystem& fs = FileSystem();
+    if (!fs.KeepsModes()) return 0;
+    if (::fchmod(fd_, (info.st_mode & 07000) | (bits & 0777)) == 0) return 0;
+    return fs.ModeChangeMayFail(errno) ? 0 : errno;
+}
+
+std::int64_t FolderHandle::TimeGranularityNs() const {
+    if (fd_ < 0) return 1;
+    return FileSystem().TimeGranularityNs();
+}
+
+DestinationFileSystem& FolderHandle::FileSystem() const {
+    DestinationFileSystem* fs = fileSystem_.load(std::memory_order_acquire);
+    if (!fs) {
+        fs = &DestinationFileSystem::Of(fd_);
+        fileSystem_.store(fs, std::memory_order_release);
+    }
+    return *fs;
 }
 
 int FolderHandle::OpenChild(const std::string& name, FolderHandle& out) const {
@@ -499,6 +500,7 @@ int FolderHandle::OpenChild(const std::string& name, FolderHandle& out) const {
 }
 
 int FolderHandle::MakeChild(const std::string& name, FolderHandle& out, unsigned mode) const {
+    if (FileSystem().RefusesName(name)) return NameRefused;
     if (::mkdirat(fd_, name.c_str(), static_cast<mode_t>(mode)) != 0) return errno;
     return OpenChild(name, out);
 }
@@ -521,7 +523,7 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
     const int error = ForEachEntry(listedFd, [this, &out](const char* name, unsigned char type) {
         FolderEntry& entry = out.emplace_back();
         entry.name = name;
-        entry.kind = entry.target = KindOfDirent(type);
+        entry.kind = entry.target = PosixFileCopy::KindOfDirent(type);
         if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
             const EntryStatus status = StatusAt(fd_, name);
             entry.kind = status.kind;
@@ -542,14 +544,38 @@ EntryStatus FolderHandle::Status(const std::string& name) const { return StatusA
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
                                const std::string& name, const EntryStatus& target) const {
     if (const int error = CopyRefusal(target)) return error;
+    DestinationFileSystem& fs = FileSystem();
+    if (fs.RefusesName(name)) return NameRefused;
+    // A case-blind lookup found another file's name: writing would replace
+    // that file with this one.
+    if (target.kind != EntryKind::Absent && fs.IgnoresCase()) {
+        if (const int error = CheckExactName(name)) return error;
+    }
     // O_NONBLOCK: a FIFO put there meanwhile opens at once and is refused.
     Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (in.Get() < 0) return errno;
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) return errno;
-    if (!S_ISREG(info.st_mode)) return EINVAL;
-    if (target.kind == EntryKind::Absent) return CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode());
-    return CopyThroughNamedTemp(fd_, in.Get(), info, name, true);
+    if (!S_ISREG(info.st_mode)) return NotRegularFile;
+    if (static_cast<std::uint64_t>(info.st_size) > fs.LargestFile()) return TooLarge;
+    if (target.kind == EntryKind::Absent) {
+        return CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs);
+    }
+    return CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs);
+}
+
+// Lists the folder through a description of its own, so that no other
+// listing's place moves; only asked on a file system that ignores case, and
+// only before a file there is replaced.
+int FolderHandle::CheckExactName(const std::string& name) const {
+    Descriptor own(::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (own.Get() < 0) return errno;
+    constexpr int Found = -1;
+    const int result = ForEachEntry(own.Get(), [&name](const char* entry, unsigned char) {
+        return name == entry ? Found : 0;
+    });
+    if (result == Found) return 0;
+    return result != 0 ? result : CaseClash;
 }
 
 // A folder with a default access list gives a new file the permissions of

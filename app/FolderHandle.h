@@ -1,11 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/FileSystemObject.h"
+
+class DestinationFileSystem;
 
 // An open folder, and every operation the copy engine makes on the entries
 // of one folder, relative to it. Nothing here takes a path below the folder:
@@ -41,17 +44,22 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }
     FolderIdentity Identity() const;
+    // How coarse the folder's file system keeps modification times, in
+    // nanoseconds: 1 where exact, 100 on NTFS, 1 s on exFAT and network
+    // shares, 2 s on FAT; never more than 2 s. Learnt once per file system.
+    std::int64_t TimeGranularityNs() const;
     // The folder's identity and its mode bits (07777), from one status call.
     int ReadStatus(FolderIdentity& identity, unsigned& mode) const;
     // Gives the folder itself the permission bits `bits` (0777), keeping its
-    // set-group and sticky bits; does nothing when it has them already.
+    // set-group and sticky bits; does nothing when it has them already, or
+    // when its file system keeps no permission bits.
     int SetPermissions(unsigned bits) const;
 
     // Opens the real sub-folder `name` (ENOTDIR or ELOOP when it is a file or
     // a link).
     int OpenChild(const std::string& name, FolderHandle& out) const;
     // Creates the sub-folder `name` with `mode` (less the process's mask)
-    // and opens it.
+    // and opens it; NameRefused for a name the file system cannot hold.
     int MakeChild(const std::string& name, FolderHandle& out, unsigned mode = 0777) const;
 
     // Every entry but "." and "..", hidden ones included, sorted bytewise,
@@ -72,14 +80,27 @@ public:
     // A source written during its copy is copied once more; written again,
     // the copy fails with SourceChanged.
     // Refuses a folder (EISDIR), a system entry (EPERM) or a read-only file
-    // (EACCES, also for root) at `name`, and a source that is not a regular
-    // file (EINVAL).
+    // (EACCES, also for root) at `name`, a source that is not a regular file
+    // (NotRegularFile), a name this file system cannot hold (NameRefused), a
+    // file that differs only in letter case at `name` where the file system
+    // ignores case (CaseClash) and a source larger than it holds (TooLarge,
+    // before anything is written). A file system that keeps no permission
+    // bits gets the copy without them.
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
                      const EntryStatus& target) const;
     // Not an errno value (those are positive, and the kernel's negated ones
     // lie above -4096): the source changed during its copy and again during
     // the copy made once more.
     static constexpr int SourceChanged = -0x10000;
+    // The same kind of codes for what the destination's file system cannot
+    // hold: a name (a Windows-forbidden character or ending on FAT, exFAT,
+    // NTFS with Windows names), a second name differing only in letter case,
+    // a file larger than it takes (FAT: 4 GiB less one byte); and a source
+    // that is not a regular file.
+    static constexpr int NameRefused = -0x10001;
+    static constexpr int CaseClash = -0x10002;
+    static constexpr int TooLarge = -0x10003;
+    static constexpr int NotRegularFile = -0x10004;
     // Called after each round of a copy's content is written, before the
     // source's status is read again (`round` 1, or 2 for the copy made once
     // more), on the copying thread: a test changes the source there. An
@@ -109,6 +130,11 @@ public:
 private:
     explicit FolderHandle(int fd) : fd_(fd) {}
     bool CreatesWithAskedMode() const;
+    DestinationFileSystem& FileSystem() const;
+    // 0 when an entry of exactly the bytes of `name` is in the folder,
+    // CaseClash when only a case-blind lookup finds one, an errno when the
+    // folder cannot be read.
+    int CheckExactName(const std::string& name) const;
 
     int fd_ = -1;
     // Whether the folder has a default access list: 0 not asked yet,
@@ -116,4 +142,6 @@ private:
     mutable std::atomic<signed char> defaultAcl_{0};
     // Whether a listing has read through fd_'s own description (moving it).
     mutable std::atomic<bool> listed_{false};
+    // The file system the folder is on, looked up on first need.
+    mutable std::atomic<DestinationFileSystem*> fileSystem_{nullptr};
 };

@@ -74,6 +74,11 @@ std::vector<MountTable::Mount> MountTable::Parse(const std::string& text) {
         if (std::sscanf(device.c_str(), "%u:%u", &mount.major, &mount.minor) != 2) continue;
         mount.root = Unescape(root);
         mount.point = Unescape(point);
+        // Optional fields end at a lone "-"; the type and the source follow.
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        if (field == "-" && fields >> mount.type >> mount.source) mount.source = Unescape(mount.source);
         mounts.push_back(std::move(mount));
     }
     return mounts;
@@ -161,4 +166,15 @@ int MountTable::CheckPath(const std::string& path, bool countItself) {
     Descriptor folder(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.Get() < 0) return (errno == ENOTDIR || errno == ENOENT) ? 0 : errno;
     return CheckFolder(folder.Get(), countItself);
+}
+
+std::string MountTable::TypeOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return {};
+    std::string text;
+    if (ReadAll("/proc/self/mountinfo", text) != 0) return {};
+    for (const Mount& mount : Parse(text)) {
+        if (mount.major == major(info.st_dev) && mount.minor == minor(info.st_dev)) return mount.type;
+    }
+    return {};
 }

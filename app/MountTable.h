@@ -20,6 +20,10 @@ public:
         unsigned major = 0, minor = 0;
         std::string root;   // the folder of its file system that is mounted
         std::string point;  // where, in this process's view
+        // The file system's type ("ext4", "vfat", "fuseblk", "fuse.sshfs"...)
+        // and where it comes from (a device, an image, a share).
+        std::string type;
+        std::string source;
     };
 
     // The lines of a mountinfo text (malformed lines are passed over).
@@ -36,6 +40,10 @@ public:
     static int CheckEntry(int parentFd, const std::string& name);
     // The same for a whole path (links on the way followed).
     static int CheckPath(const std::string& path, bool countItself);
+
+    // The type of the file system that holds the open descriptor `fd` (its
+    // device's line of the table); empty when the table does not list it.
+    static std::string TypeOf(int fd);
 
     // Whether anything in `mounts` is mounted below `path` (or on it, with
     // `countItself`), a folder of the file system `major`:`minor` reached at

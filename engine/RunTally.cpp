@@ -36,7 +36,11 @@ std::string RunTally::ReasonText(int error) {
     case EISDIR: return "同じ名前のフォルダがあります";
     case ENAMETOOLONG: return "名前が長すぎます";
     case EIO: return "入出力エラーが発生しました";
-    case EINVAL: return "通常のファイルではありません";
+    case FolderHandle::NotRegularFile: return "通常のファイルではありません";
+    case EINVAL: return "コピー先のファイルシステムが対応していない操作です";
+    case FolderHandle::NameRefused: return "コピー先のファイルシステムでは使えない名前です";
+    case FolderHandle::CaseClash: return "大文字と小文字だけが違う同じ名前があります";
+    case FolderHandle::TooLarge: return "コピー先のファイルシステムには大きすぎるファイルです";
     case EBUSY: return "別のファイルシステムがマウントされています";
     case EMFILE:
     case ENFILE: return "開いているファイルが多すぎます";

@@ -20,6 +20,7 @@ dev=(
   rsync strace rclone
   clang libclang-rt-14-dev
   desktop-file-utils lintian dpkg-dev file
+  exfat-fuse exfatprogs ntfs-3g fusefat dosfstools fuse3 mount
 )
 
 case "${1:-dev}" in

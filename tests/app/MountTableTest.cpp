@@ -73,6 +73,34 @@ TEST(MountTableParseTest, ReadsTheFieldsAndPassesOverMalformedLines) {
     EXPECT_EQ(mounts[1].root, "/data");
     EXPECT_EQ(mounts[1].point, "/mnt/view");
     EXPECT_EQ(mounts[3].point, "/home/u/my disk/stick");
+    EXPECT_EQ(mounts[0].type, "ext4");
+    EXPECT_EQ(mounts[0].source, "/dev/sda1");
+    EXPECT_EQ(mounts[1].type, "ext4");  // after the optional "shared:1"
+    EXPECT_EQ(mounts[2].type, "tmpfs");
+}
+
+TEST(MountTableParseTest, ReadsTypeAndSourceOfFuseDrivesAfterAnyOptionalFields) {
+    const auto mounts = MountTable::Parse(
+        "50 28 7:1 / /media/u/USB rw,relatime shared:7 master:2 - fuseblk /dev/sdb1 rw,allow_other\n"
+        "52 28 0:45 / /media/u/FAT rw - fuse.fusefat fusefat rw\n"
+        "53 28 0:46 / /mnt/share rw - fuse.sshfs u@host:/my\\040files rw\n");
+    ASSERT_EQ(mounts.size(), 3u);
+    EXPECT_EQ(mounts[0].type, "fuseblk");
+    EXPECT_EQ(mounts[0].source, "/dev/sdb1");
+    EXPECT_EQ(mounts[1].type, "fuse.fusefat");
+    EXPECT_EQ(mounts[2].type, "fuse.sshfs");
+    EXPECT_EQ(mounts[2].source, "u@host:/my files");
+}
+
+TEST(MountTableParseTest, TypeOfADescriptorIsThatOfItsMount) {
+    TempDir dir;
+    const std::string disk = dir / "disk";
+    SmallTmpfs tmpfs(disk, 256);
+    QV_REQUIRE(tmpfs.Mounted(), "mounting a tmpfs is refused here");
+    const int fd = ::open(disk.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(MountTable::TypeOf(fd), "tmpfs");
+    ::close(fd);
 }
 
 // ---- on real mounts (root) ----

@@ -1,0 +1,122 @@
+#include "app/PosixFileCopy.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using PosixFileCopy::Side;
+
+int Failed(Side& side, Side which, int error) {
+    side = which;
+    return error;
+}
+
+// Copies bytes [from, to) of `in` to the same offsets of `out` through a
+// user-space buffer; `to` < 0 means up to the end of the file.
+int CopyByBuffer(int in, int out, off_t from, off_t to, Side& side) {
+    std::vector<char> buffer(1 << 18);
+    while (to < 0 || from < to) {
+        const std::size_t want = to < 0 ? buffer.size() : std::min<std::size_t>(buffer.size(), to - from);
+        const ssize_t got = ::pread(in, buffer.data(), want, from);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Failed(side, Side::Source, errno);
+        }
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t written = ::pwrite(out, buffer.data() + done, got - done, from + done);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return Failed(side, Side::Destination, errno);
+            }
+            done += written;
+        }
+        from += got;
+    }
+    return 0;
+}
+
+// Answers of copy_file_range that mean "not between these two files": the
+// buffer loop does the work instead.
+bool KernelRefusesCopy(int error) {
+    return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EBADF ||
+           error == EPERM || error == ETXTBSY;
+}
+
+// The kernel does not say which file a failed in-kernel copy stumbled on;
+// running out of room can only be the destination's.
+Side SideOfKernelError(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG ? Side::Destination : Side::Source;
+}
+
+// Copies bytes [from, to) of `in` to the same offsets of `out` inside the
+// kernel; `to` < 0 means up to the end of the file.
+int CopyRange(int in, int out, off_t from, off_t to, Side& side) {
+    off_t inPos = from, outPos = from;
+    while (to < 0 || inPos < to) {
+        const std::size_t want = to < 0 ? (1u << 30) : static_cast<std::size_t>(to - inPos);
+        const ssize_t moved = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
+        if (moved > 0) continue;
+        // Some file systems report 0 early; the buffer loop finds the real end.
+        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to, side);
+        if (errno == EINTR) continue;
+        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to, side);
+        return Failed(side, SideOfKernelError(errno), errno);
+    }
+    return 0;
+}
+
+// Copies only the data of a file with holes, so the copy keeps them.
+int CopySparse(int in, int out, off_t size, Side& side) {
+    off_t pos = 0;
+    while (pos < size) {
+        const off_t data = ::lseek(in, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) break;  // only a hole is left
+            return CopyRange(in, out, pos, -1, side);
+        }
+        off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0) hole = size;
+        if (const int error = CopyRange(in, out, data, hole, side)) return error;
+        pos = hole;
+    }
+    return ::ftruncate(out, size) == 0 ? 0 : Failed(side, Side::Destination, errno);
+}
+
+}  // namespace
+
+namespace PosixFileCopy {
+
+EntryKind KindOfDirent(unsigned char type) {
+    switch (type) {
+    case DT_REG: return EntryKind::File;
+    case DT_DIR: return EntryKind::Folder;
+    case DT_LNK: return EntryKind::Link;
+    case DT_UNKNOWN: return EntryKind::Unknown;
+    default: return EntryKind::System;
+    }
+}
+
+bool DotOrDotDot(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
+
+std::string ShortName(const std::string& name) {
+    std::size_t size = std::min<std::size_t>(name.size(), 120);
+    while (size > 0 && size < name.size() && (static_cast<unsigned char>(name[size]) & 0xC0) == 0x80) --size;
+    return name.substr(0, size);
+}
+
+int CopyContent(int in, int out, const struct stat& info, Side* failed) {
+    Side side = Side::Source;
+    const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
+    const int error = sparse ? CopySparse(in, out, info.st_size, side) : CopyRange(in, out, 0, -1, side);
+    if (error != 0 && failed) *failed = side;
+    return error;
+}
+
+}  // namespace PosixFileCopy
