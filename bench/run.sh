@@ -476,14 +476,15 @@ XARGS_LABEL="xargs -P$CORES cp -a"
 # folders_for FILES: 25 files a folder.
 folders_for() { echo $(($1 / 25 > 0 ? $1 / 25 : 1)); }
 
-many_tree() {
-    local files
-    files=$(scaled 100000)
-    # A hundred leaf folders under each top-level folder.
-    make_tree many "$(count "$files") files of 1-16 KiB in $(folders_for "$files") folders" \
-        --files "$files" --folders "$(folders_for "$files")" --min-kib 1 --max-kib 16 --big 0 --seed 4
-    use_tree many
+# small_files_tree NAME FILES SEED: FILES files of 1-16 KiB, 25 a folder.
+small_files_tree() {
+    make_tree "$1" "$(count "$2") files of 1-16 KiB in $(folders_for "$2") folders" \
+        --files "$2" --folders "$(folders_for "$2")" --min-kib 1 --max-kib 16 --big 0 --seed "$3"
+    use_tree "$1"
 }
+
+# A hundred leaf folders under each top-level folder.
+many_tree() { small_files_tree many "$(scaled 100000)" 4; }
 
 # measure_full_copy LABEL: the driver's full copy, checked, then against every peer.
 measure_full_copy() {
@@ -669,13 +670,7 @@ not_run() {
     [ -z "$ONLY" ] || FAILED=1
 }
 
-small_tree() {
-    local files
-    files=$(scaled 2000)
-    make_tree small "$(count "$files") files of 1-16 KiB in $(folders_for "$files") folders" \
-        --files "$files" --folders "$(folders_for "$files")" --min-kib 1 --max-kib 16 --big 0 --seed 8
-    use_tree small
-}
+small_tree() { small_files_tree small "$(scaled 2000)" 8; }
 
 # measure_on_mount LABEL: full copy against cp -a, unchanged re-run against
 # rsync -a, with the destination on $DRIVE_MOUNT.

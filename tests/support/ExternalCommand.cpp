@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/MountTable.h"
+
 extern char** environ;
 
 namespace fstest {
@@ -181,21 +183,9 @@ void Unmount(const std::string& path) {
 
 bool IsMountPoint(const std::string& path) {
     std::ifstream table("/proc/self/mountinfo");
-    for (std::string line; std::getline(table, line);) {
-        // id parent major:minor root point ...; the point escapes a blank as \040.
-        std::istringstream fields(line);
-        std::string id, parent, device, root, point;
-        fields >> id >> parent >> device >> root >> point;
-        std::string unescaped;
-        for (std::size_t i = 0; i < point.size(); ++i) {
-            if (point[i] == '\\' && i + 3 < point.size()) {
-                unescaped += static_cast<char>(std::stoi(point.substr(i + 1, 3), nullptr, 8));
-                i += 3;
-            } else {
-                unescaped += point[i];
-            }
-        }
-        if (unescaped == path) return true;
+    const std::string text((std::istreambuf_iterator<char>(table)), std::istreambuf_iterator<char>());
+    for (const MountTable::Mount& mount : MountTable::Parse(text)) {
+        if (mount.point == path) return true;
     }
     return false;
 }
