@@ -10,7 +10,8 @@
 #   --runs N    counted runs per tool after one warm-up (default 5)
 #   --scale F   multiplies every tree's file count (0.1 for a quick look)
 #   --large     adds the tree of 1,000,000 empty files (long: every peer, six rounds)
-#   --only      runs only the named scenarios, e.g. --only many_full_copy,million
+#   --only      runs only the named scenarios, e.g. --only many_full_copy,million;
+#               --only ntfs_drive,sshfs_share times the USB drive and the share alone
 #
 # Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
 # cp -a over the tree's top-level entries, and the floor: the same folders and
@@ -91,6 +92,8 @@ RSS_LIMIT_KIB=$((64 * 1024))
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench.XXXXXX")
 cleanup() {
+    unmount_drive
+    stop_share_server
     chmod -R u+w "$WORK" 2>/dev/null || true
     rm -rf "$WORK"
 }
@@ -473,14 +476,15 @@ XARGS_LABEL="xargs -P$CORES cp -a"
 # folders_for FILES: 25 files a folder.
 folders_for() { echo $(($1 / 25 > 0 ? $1 / 25 : 1)); }
 
-many_tree() {
-    local files
-    files=$(scaled 100000)
-    # A hundred leaf folders under each top-level folder.
-    make_tree many "$(count "$files") files of 1-16 KiB in $(folders_for "$files") folders" \
-        --files "$files" --folders "$(folders_for "$files")" --min-kib 1 --max-kib 16 --big 0 --seed 4
-    use_tree many
+# small_files_tree NAME FILES SEED: FILES files of 1-16 KiB, 25 a folder.
+small_files_tree() {
+    make_tree "$1" "$(count "$2") files of 1-16 KiB in $(folders_for "$2") folders" \
+        --files "$2" --folders "$(folders_for "$2")" --min-kib 1 --max-kib 16 --big 0 --seed "$3"
+    use_tree "$1"
 }
+
+# A hundred leaf folders under each top-level folder.
+many_tree() { small_files_tree many "$(scaled 100000)" 4; }
 
 # measure_full_copy LABEL: the driver's full copy, checked, then against every peer.
 measure_full_copy() {
@@ -622,8 +626,131 @@ scenario_million() {
     LARGE_TREE=0
 }
 
+# --- a USB drive and a network share ------------------------------------------
+# A small tree onto an NTFS image through ntfs-3g and onto an sshfs share of a
+# local folder served by an sshd of its own on 127.0.0.1, each timed against
+# cp -a onto the same mount (full copy) and rsync -a (unchanged re-run). Both
+# need root; without it, or without the tools, the table says so, and a run
+# that named the scenario with --only fails.
+
+DRIVE_MOUNT=     # the mount point while a drive scenario runs
+SHARE_SERVER=    # the pid of the share's sshd
+SHARE_PORT=
+
+unmount_drive() {
+    [ -n "$DRIVE_MOUNT" ] || return 0
+    fusermount -u "$DRIVE_MOUNT" 2>/dev/null || umount -l "$DRIVE_MOUNT" 2>/dev/null || true
+    DRIVE_MOUNT=
+    DST=$WORK/dst
+}
+
+stop_share_server() {
+    [ -n "$SHARE_SERVER" ] || return 0
+    kill "$SHARE_SERVER" 2>/dev/null || true
+    wait "$SHARE_SERVER" 2>/dev/null || true
+    SHARE_SERVER=
+}
+
+# system_tool NAME: the path of a tool, root's folders included.
+system_tool() { PATH=$PATH:/usr/sbin:/sbin command -v "$1"; }
+
+# drive_needs_missing TOOL...: what is missing of root and the tools.
+drive_needs_missing() {
+    local tool missing=
+    [ "$(id -u)" = 0 ] || missing="root "
+    for tool in "$@"; do
+        system_tool "$tool" >/dev/null || missing+="$tool "
+    done
+    echo "$missing"
+}
+
+not_run() {
+    EXTRA_LINES+=("$1: not run (missing: $2)")
+    note "${EXTRA_LINES[-1]}"
+    [ -z "$ONLY" ] || FAILED=1
+}
+
+small_tree() { small_files_tree small "$(scaled 2000)" 8; }
+
+# measure_on_mount LABEL: full copy against cp -a, unchanged re-run against
+# rsync -a, with the destination on $DRIVE_MOUNT.
+measure_on_mount() {
+    local label=$1
+    DST=$DRIVE_MOUNT/dst
+    empty_destination
+    COUNTING=0 full_driver
+    verify_mirror "$SRC" "$DST" "$label full copy"
+    measure empty_destination full_driver full_cp
+    add_row "full copy, $label" "driver" full_driver "cp -a" full_cp -
+    mirrored_destination
+    measure nothing_to_prepare rerun_driver rerun_rsync
+    add_row "unchanged re-run, $label" "driver --date-check" rerun_driver "rsync -a (re-run)" rerun_rsync -
+    remove_folder "$DST"
+}
+
+scenario_ntfs_drive() {
+    local label="NTFS drive (ntfs-3g)" missing
+    missing=$(drive_needs_missing mkntfs ntfs-3g fusermount)
+    [ -z "$missing" ] || { not_run "$label" "$missing"; return 0; }
+    small_tree
+    note "$(count "$FILE_COUNT") files onto an NTFS image through ntfs-3g"
+    truncate -s 1G "$WORK/ntfs.img"
+    "$(system_tool mkntfs)" -F -Q "$WORK/ntfs.img" >/dev/null 2>&1
+    mkdir -p "$WORK/ntfs"
+    ntfs-3g "$WORK/ntfs.img" "$WORK/ntfs"
+    DRIVE_MOUNT=$WORK/ntfs
+    measure_on_mount "$label"
+    unmount_drive
+    rm -f "$WORK/ntfs.img"
+}
+
+# start_share_server: an sshd on 127.0.0.1 that lets root in with a key made
+# for it; sets SHARE_PORT. A port another program holds makes sshd end at
+# once, and another one is tried.
+start_share_server() {
+    local ssh=$WORK/ssh attempt
+    mkdir -p "$ssh" /run/sshd
+    ssh-keygen -q -t ed25519 -N "" -f "$ssh/host_key"
+    ssh-keygen -q -t ed25519 -N "" -f "$ssh/client_key"
+    cp "$ssh/client_key.pub" "$ssh/authorized_keys"
+    printf '%s\n' "ListenAddress 127.0.0.1" "HostKey $ssh/host_key" "PidFile none" \
+        "AuthorizedKeysFile $ssh/authorized_keys" "PermitRootLogin prohibit-password" \
+        "PasswordAuthentication no" "KbdInteractiveAuthentication no" "UsePAM no" "StrictModes no" \
+        "Subsystem sftp internal-sftp" >"$ssh/sshd_config"
+    for attempt in 1 2 3 4 5; do
+        SHARE_PORT=$((20000 + RANDOM % 40000))
+        "$(system_tool sshd)" -D -e -p "$SHARE_PORT" -f "$ssh/sshd_config" 2>"$ssh/sshd.log" &
+        SHARE_SERVER=$!
+        for _ in $(seq 100); do
+            kill -0 "$SHARE_SERVER" 2>/dev/null || break
+            (exec 3<>"/dev/tcp/127.0.0.1/$SHARE_PORT") 2>/dev/null && return 0
+            sleep 0.05
+        done
+        stop_share_server
+    done
+    echo "run.sh: sshd did not start:" >&2
+    tail -5 "$ssh/sshd.log" >&2
+    return 1
+}
+
+scenario_sshfs_share() {
+    local label="sshfs share" missing
+    missing=$(drive_needs_missing sshd ssh-keygen sshfs fusermount)
+    [ -z "$missing" ] || { not_run "$label" "$missing"; return 0; }
+    small_tree
+    note "$(count "$FILE_COUNT") files onto an sshfs share of 127.0.0.1"
+    mkdir -p "$WORK/remote" "$WORK/share"
+    start_share_server || { FAILED=1; return 0; }
+    sshfs -o "IdentityFile=$WORK/ssh/client_key,StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null" \
+        -o "BatchMode=yes,port=$SHARE_PORT" "root@127.0.0.1:$WORK/remote" "$WORK/share"
+    DRIVE_MOUNT=$WORK/share
+    measure_on_mount "$label"
+    unmount_drive
+    stop_share_server
+}
+
 SCENARIOS=(full_copy rerun_date_check synchronize main_window syscalls many_full_copy many_rerun many_synchronize
-    one_folder deep_tree million)
+    one_folder deep_tree ntfs_drive sshfs_share million)
 
 # --- main ------------------------------------------------------------------
 
