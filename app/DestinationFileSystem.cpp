@@ -124,6 +124,7 @@ void DestinationFileSystem::LearnFromType(const std::string& type) {
         keepsModes_ = false;
     }
     if (IsFatType(type)) largestFile_ = FatLargestFile;
+    renamesFolders_ = !OneOf(type, {"fuse.fusefat", "fuseblk.fusefat"});
 }
 
 // Each answer the probe cannot get leaves what the type said.

@@ -36,6 +36,9 @@ public:
     bool KeepsModes() const { return keepsModes_; }
     // Whether names that differ only in letter case name one entry.
     bool IgnoresCase() const { return ignoresCase_; }
+    // Whether a folder keeps its entries when it is renamed: fusefat loses
+    // them (the folder arrives empty), so no folder may be moved there.
+    bool RenamesFolders() const { return renamesFolders_; }
     // The largest file it holds, in bytes.
     std::uint64_t LargestFile() const { return largestFile_; }
     // Whether `name` is one the file system cannot hold: on one that keeps
@@ -73,4 +76,5 @@ private:
     bool windowsNames_ = false;
     bool fixedGranularity_ = false;  // the type decides it; no probe needed
     std::uint64_t largestFile_ = UINT64_MAX;
+    bool renamesFolders_ = true;
 };

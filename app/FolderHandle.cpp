@@ -558,10 +558,11 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     if (::fstat(in.Get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return NotRegularFile;
     if (static_cast<std::uint64_t>(info.st_size) > fs.LargestFile()) return TooLarge;
-    if (target.kind == EntryKind::Absent) {
-        return CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs);
-    }
-    return CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs);
+    const int error = target.kind == EntryKind::Absent
+                          ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs)
+                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs);
+    // A network share tells of a full disk only when the copy is closed, and as EIO.
+    return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
 }
 
 // Lists the folder through a description of its own, so that no other

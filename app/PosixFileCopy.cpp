@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,20 @@ int CopySparse(int in, int out, off_t size, Side& side) {
 
 namespace PosixFileCopy {
 
+// Some drivers answer a write to a full drive with another error (fusefat:
+// EACCES, a network share: EIO): a drive with no room left is full,
+// whatever it said. A write to a file open for writing is never refused for
+// its access, so a drive that gives no counts at all (fusefat) and refuses
+// it that way is taken to be full too.
+int AsFullDrive(int out, int error) {
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return error;
+    struct statvfs room {};
+    if (::fstatvfs(out, &room) != 0) return error;
+    if (room.f_blocks == 0) return error == EACCES || error == EPERM ? ENOSPC : error;
+    return room.f_bavail == 0 ? ENOSPC : error;
+}
+
+
 EntryKind KindOfDirent(unsigned char type) {
     switch (type) {
     case DT_REG: return EntryKind::File;
@@ -114,7 +129,8 @@ std::string ShortName(const std::string& name) {
 int CopyContent(int in, int out, const struct stat& info, Side* failed) {
     Side side = Side::Source;
     const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
-    const int error = sparse ? CopySparse(in, out, info.st_size, side) : CopyRange(in, out, 0, -1, side);
+    int error = sparse ? CopySparse(in, out, info.st_size, side) : CopyRange(in, out, 0, -1, side);
+    if (error != 0 && side == Side::Destination) error = PosixFileCopy::AsFullDrive(out, error);
     if (error != 0 && failed) *failed = side;
     return error;
 }

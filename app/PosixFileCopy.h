@@ -29,4 +29,8 @@ enum class Side { Source, Destination };
 // `failed` is given it tells the side that failed.
 int CopyContent(int in, int out, const struct stat& info, Side* failed = nullptr);
 
+// The error of a failed write to `out`, or ENOSPC where the drive it is on
+// has no room left (or gives no counts and refused the write's access).
+int AsFullDrive(int out, int error);
+
 }  // namespace PosixFileCopy

@@ -1,5 +1,7 @@
 #include "app/TrashCan.h"
 
+#include "app/DestinationFileSystem.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -294,6 +296,7 @@ int TrashCan::MoveToTrash(int folderFd, const std::string& folderPath, const std
     if (entry.st_dev != folder.st_dev) return EXDEV;
     if (S_ISDIR(entry.st_mode)) {
         if (const int mounted = MountTable::CheckEntry(folderFd, name); mounted != 0) return mounted;
+        if (!DestinationFileSystem::Of(folderFd).RenamesFolders()) return Unavailable;
     }
     const std::optional<Place> place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
     // The folder is no longer where its path says.
@@ -340,6 +343,8 @@ int TrashCan::MoveToTrash(const std::string& path) const {
 bool TrashCan::IsAvailableFor(int folderFd, const std::string& folderPath) const {
     struct stat folder {};
     if (::fstat(folderFd, &folder) != 0) return false;
+    // A trash that could take files but would empty the folders moved into it.
+    if (!DestinationFileSystem::Of(folderFd).RenamesFolders()) return false;
     const std::optional<Place> place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
     return place && place->usable;
 }

@@ -1,5 +1,6 @@
 #include "engine/CopyDecision.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/FolderHandle.h"
@@ -25,18 +26,31 @@ std::optional<CopyDecision> CopyDecision::DecideBySource(const RunOptions& optio
 }
 
 CopyDecision CopyDecision::Decide(const RunOptions& options, const Selection& selection, const EntryStatus& source,
-                                  const EntryStatus& target) {
+                                  const EntryStatus& target, std::int64_t granularityNs) {
     if (auto bySource = DecideBySource(options, selection, source)) return *bySource;
-    return DecideByTarget(options, source, target);
+    return DecideByTarget(options, source, target, granularityNs);
+}
+
+bool CopyDecision::IsNotNewer(const FileTime& source, const FileTime& copy, std::int64_t granularityNs) {
+    if (source.seconds <= copy.seconds) return true;
+    // FAT keeps times to 2 s, exFAT and network shares to whole seconds: a
+    // copy made of an unchanged file lies that much behind it.
+    constexpr std::int64_t Most = 2'000'000'000;
+    const std::int64_t window = std::min(granularityNs, Most);
+    if (window <= 1) return false;
+    const std::int64_t seconds = source.seconds - copy.seconds;
+    if (seconds > 2) return false;
+    const std::int64_t difference = seconds * 1'000'000'000 + (source.nanoseconds - copy.nanoseconds);
+    return difference < window;
 }
 
 CopyDecision CopyDecision::DecideByTarget(const RunOptions& options, const EntryStatus& source,
-                                          const EntryStatus& target) {
+                                          const EntryStatus& target, std::int64_t granularityNs) {
     if (target.kind == EntryKind::Unknown || target.target == EntryKind::Unknown) {
         return Failed(target.error ? target.error : EIO);
     }
     CopyDecision decision;
-    if (options.newerOnly && target.IsFileLike() && source.modified.seconds <= target.modified.seconds) {
+    if (options.newerOnly && target.IsFileLike() && IsNotNewer(source.modified, target.modified, granularityNs)) {
         decision.verdict = Verdict::NotNewer;
         return decision;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "app/FileSystemObject.h"
@@ -20,15 +21,20 @@ public:
 
     // `source` needs its time only when the run compares times (NeedsTime);
     // `target` is Absent when the destination folder lists no such name.
+    // `granularityNs`: how coarse the destination keeps times; a copy whose
+    // time lies within it of the source's is as new as the source.
     static CopyDecision Decide(const RunOptions& options, const Selection& selection, const EntryStatus& source,
-                               const EntryStatus& target);
+                               const EntryStatus& target, std::int64_t granularityNs = 1);
     // The decision when the source alone makes it, so the destination's
     // status need not be read.
     static std::optional<CopyDecision> DecideBySource(const RunOptions& options, const Selection& selection,
                                                       const EntryStatus& source);
     // The rest of the decision, for a source DecideBySource let through.
     static CopyDecision DecideByTarget(const RunOptions& options, const EntryStatus& source,
-                                       const EntryStatus& target);
+                                       const EntryStatus& target, std::int64_t granularityNs = 1);
+    // Whether the source is no newer than its copy: the same second or
+    // earlier, or within the destination's granularity (at most 2 s).
+    static bool IsNotNewer(const FileTime& source, const FileTime& copy, std::int64_t granularityNs);
     static bool NeedsTime(const RunOptions& options, const Selection& selection) {
         return options.newerOnly || selection.HasDateWindow();
     }

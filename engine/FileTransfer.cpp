@@ -92,7 +92,8 @@ bool FileTransfer::SelectAndDecide(FileOutcome& outcome) const {
         EntryStatus target;
         target.kind = target.target = EntryKind::Absent;
         if (task.into && task.destListed) target = task.into->Status(outcome.Name());
-        decision = CopyDecision::DecideByTarget(options_, source, target);
+        const std::int64_t granularity = options_.newerOnly && task.into ? task.into->TimeGranularityNs() : 1;
+        decision = CopyDecision::DecideByTarget(options_, source, target, granularity);
     }
     if (decision->verdict != CopyDecision::Verdict::NotSelected && options_.namesOnly) {
         outcome.result.line = NamesOnlyLine(outcome, source);

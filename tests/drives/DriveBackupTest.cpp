@@ -51,10 +51,10 @@ public:
         case Drive::Xfs: Loop(fstest::LoopDrive::Kind::Xfs, 300); break;
         // Metadata is kept twice on btrfs: room for a large file and its copy.
         case Drive::Btrfs: Loop(fstest::LoopDrive::Kind::Btrfs, 384); break;
-        case Drive::ExFat: Fuse(fstest::DriveKind::ExFat, 32); break;
-        case Drive::Ntfs: Fuse(fstest::DriveKind::Ntfs, 32); break;
-        case Drive::NtfsWindowsNames: Fuse(fstest::DriveKind::NtfsWindowsNames, 32); break;
-        case Drive::Fat32: Fuse(fstest::DriveKind::Fat32, 40); break;
+        case Drive::ExFat: Fuse(fstest::FuseDrive::Kind::ExFat, 32); break;
+        case Drive::Ntfs: Fuse(fstest::FuseDrive::Kind::Ntfs, 32); break;
+        case Drive::NtfsWindowsNames: Fuse(fstest::FuseDrive::Kind::NtfsWindowsNames, 32); break;
+        case Drive::Fat32: Fuse(fstest::FuseDrive::Kind::Fat32, 40); break;
         case Drive::Sshfs: Share(); break;
         }
     }
@@ -71,7 +71,7 @@ private:
         // this the reference would have one more folder to mirror.
         if (ok_ && kind == fstest::LoopDrive::Kind::Ext4) ::rmdir((top_ + "/lost+found").c_str());
     }
-    void Fuse(fstest::DriveKind kind, std::uint64_t sizeMiB) {
+    void Fuse(fstest::FuseDrive::Kind kind, int sizeMiB) {
         fuse_ = std::make_unique<fstest::FuseDrive>(kind, sizeMiB);
         Take(fuse_->Ok(), fuse_->Missing(), fuse_->Path());
     }
@@ -210,6 +210,19 @@ TEST_P(DriveBackupTest, SynchronizeMovesRemovalsIntoTheDrivesOwnTrash) {
     std::ofstream(top_ + "/old photos/gone.jpg") << "an old picture";
 
     const RunOutcome mirror = Run(true, true);
+    if (GetParam().drive == Drive::Fat32) {
+        // fusefat empties a folder it renames: no folder goes into the trash
+        // there. The run asks once; told no, it keeps the folder and says so.
+        ASSERT_EQ(mirror.boxes.size(), 1u);
+        EXPECT_EQ(mirror.boxes[0].prompt, "この場所ではごみ箱が使えません。\r\n完全に削除しますか？");
+        EXPECT_FALSE(mirror.succeeded);
+        EXPECT_NE(mirror.fileList.find("Failed : " + top_ + "/old photos (ごみ箱が使えないため削除しませんでした)"),
+                  std::string::npos)
+            << mirror.fileList;
+        EXPECT_EQ(TempDir::ReadFile(top_ + "/old photos/gone.jpg"), "an old picture");
+        EXPECT_EQ(TempDir::ReadFile(Trash() + "/files/old.txt"), "only on the drive");
+        return;
+    }
     EXPECT_TRUE(mirror.succeeded) << mirror.report << mirror.fileList;
     EXPECT_TRUE(mirror.boxes.empty()) << "asked: " << (mirror.boxes.empty() ? "" : mirror.boxes[0].prompt);
     EXPECT_EQ(mirror.report, SyncReport(FileCount(), 0, FileCount(), 1, 1)) << mirror.fileList;
@@ -363,7 +376,7 @@ TEST_P(Fat32SizeTest, FileOverTheLimitFailsAtOnceWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Fat32SizeTest,
-    ::testing::Values(FatSizeCase{"FourGiB", 4ull << 30, "ファイルが大きすぎます"},
+    ::testing::Values(FatSizeCase{"FourGiB", 4ull << 30, "コピー先のファイルシステムには大きすぎるファイルです"},
                       // One byte less is within the limit: only the room runs out.
                       FatSizeCase{"FourGiBLessOneByte", (4ull << 30) - 1, "ディスクの空き容量が足りません"}),
     [](const ::testing::TestParamInfo<FatSizeCase>& info) { return std::string(info.param.name); });

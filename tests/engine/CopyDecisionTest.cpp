@@ -92,4 +92,34 @@ TEST(CopyDecisionWindowTest, SourceAloneDecidesOutsideTheWindow) {
     EXPECT_EQ(CopyDecision::Decide(options, selection, Newer, Absent).verdict, Verdict::Copy);
 }
 
+// A coarse destination keeps the copy's time behind the source's: within
+// its granularity (never more than 2 s) the copy counts as new enough.
+TEST(CopyDecisionTimeTest, CoarseDestinationsCompareWithinTheirGranularity) {
+    struct Case {
+        std::int64_t sourceSeconds;
+        std::int32_t sourceNanos;
+        std::int64_t copySeconds;
+        std::int64_t granularityNs;
+        bool notNewer;
+    };
+    const std::int64_t Second = 1'000'000'000;
+    const Case cases[] = {
+        {101, 500'000'000, 100, 2 * Second, true},   // FAT rounds 101.5 down to 100
+        {101, 999'999'999, 100, 2 * Second, true},
+        {102, 0, 100, 2 * Second, false},            // two whole seconds later: touched
+        {110, 0, 100, 2 * Second, false},
+        {101, 500'000'000, 101, Second, true},       // exFAT drops the fraction
+        {102, 500'000'000, 101, Second, false},
+        {101, 500'000'000, 100, 1, false},           // an exact disk: one second newer
+        {101, 0, 100, 10 * Second, true},            // more than 2 s is taken as 2 s
+        {103, 0, 100, 10 * Second, false},
+    };
+    for (const Case& c : cases) {
+        FileTime source{c.sourceSeconds, c.sourceNanos};
+        FileTime copy{c.copySeconds, 0};
+        EXPECT_EQ(CopyDecision::IsNotNewer(source, copy, c.granularityNs), c.notNewer)
+            << c.sourceSeconds << "." << c.sourceNanos << " vs " << c.copySeconds << " within " << c.granularityNs;
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 #include "support/ExternalCommand.h"
+#include <cstdio>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -157,11 +158,12 @@ bool FillFileSystem(const std::string& folder, const std::string& name) {
             continue;
         }
         if (written < 0 && errno == EINTR) continue;
-        full = written < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG);
+        // Some drivers say full with another error (fusefat: EACCES).
+        full = written < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || FreeBytes(folder) == 0);
         break;
     }
     // The system may hand out what it held back only on the flush.
-    const bool synced = ::fsync(fd) == 0 || errno == ENOSPC;
+    const bool synced = ::fsync(fd) == 0 || errno == ENOSPC || FreeBytes(folder) == 0;
     return ::close(fd) == 0 && full && synced;
 }
 
