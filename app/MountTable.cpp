@@ -168,6 +168,15 @@ int MountTable::CheckPath(const std::string& path, bool countItself) {
     return CheckFolder(folder.Get(), countItself);
 }
 
+bool MountTable::IsMountPoint(const std::string& path) {
+    std::string text;
+    if (ReadAll("/proc/self/mountinfo", text) != 0) return false;
+    for (const Mount& mount : Parse(text)) {
+        if (mount.point == path) return true;
+    }
+    return false;
+}
+
 std::string MountTable::TypeOf(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return {};

@@ -40,6 +40,10 @@ public:
     static int CheckEntry(int parentFd, const std::string& name);
     // The same for a whole path (links on the way followed).
     static int CheckPath(const std::string& path, bool countItself);
+    // Whether a file system is mounted on the folder `path` itself, as this
+    // process sees it (absolute, no link on the way); false when that cannot
+    // be told.
+    static bool IsMountPoint(const std::string& path);
 
     // The type of the file system that holds the open descriptor `fd` (its
     // device's line of the table); empty when the table does not list it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/FileSystemFlush.h"
+#include "app/MountTable.h"
 #include "app/RuntimeError.h"
 #include "app/mdlFileControl.h"
 #include "engine/CopyWorkerPool.h"
@@ -11,6 +12,26 @@
 namespace {
 
 const char* const CrLf = "\r\n";
+
+// The folder a removable drive or a hand-made mount is mounted on, when
+// `path` lies at or below one: the first level below /media/USER,
+// /run/media/USER or /mnt. Empty for any other path.
+std::string DriveMountFolder(const std::string& path) {
+    const auto levelsBelow = [&path](const std::string& base, std::size_t levels) -> std::string {
+        if (path.compare(0, base.size(), base) != 0) return {};
+        std::size_t end = base.size();
+        for (std::size_t level = 0; level < levels; ++level) {
+            if (end >= path.size()) return {};
+            const std::size_t cut = path.find(PathSeparator, end);
+            end = cut == std::string::npos ? path.size() : cut + 1;
+        }
+        return path.substr(0, end > 0 && path[end - 1] == PathSeparator ? end - 1 : end);
+    };
+    for (const char* base : {"/media/", "/run/media/"}) {
+        if (std::string folder = levelsBelow(base, 2); !folder.empty()) return folder;
+    }
+    return levelsBelow("/mnt/", 1);
+}
 
 }  // namespace
 
@@ -124,6 +145,7 @@ bool CopyRun::PrepareRootsOf(const EntryStatus& from) {
     if (destination == PathSeparatorText || source.compare(0, destination.size() + 1, destination + PathSeparator) == 0) {
         return Refuse(inside);
     }
+    if (!PrepareDestination()) return false;
     if (!roots_.hasDestIdentity) return true;
     // Another spelling of the same place (a link, a bind mount): compare
     // folder identities, not texts.
@@ -133,6 +155,16 @@ bool CopyRun::PrepareRootsOf(const EntryStatus& from) {
         return Refuse("コピー元とコピー先のフォルダの関係を確認できないため、" + action + "を行いませんでした。");
     }
     return true;
+}
+
+// A drive that is not plugged in leaves its mount folder empty on the system
+// disk: a backup there would fill the wrong disk, making every missing
+// folder on the way, and report success.
+bool CopyRun::PrepareDestination() {
+    const std::string& destination = roots_.destination;
+    const std::string drive = DriveMountFolder(destination);
+    if (drive.empty() || MountTable::IsMountPoint(drive)) return true;
+    return Refuse(std::string("ドライブが接続されていません") + CrLf + "ｺﾋﾟｰ先[" + ShownText(destination) + "]");
 }
 
 // Opens the source root and, when it is there, the destination root. A

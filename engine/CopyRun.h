@@ -43,6 +43,7 @@ private:
     bool Execute(FolderPair& root, RunObserver& observer);
     bool PrepareRoots();
     bool PrepareRootsOf(const EntryStatus& from);
+    bool PrepareDestination();
     bool Refuse(const std::string& reason);
     void OpenRoots(FolderPair& root);
     void StartWorkers();
