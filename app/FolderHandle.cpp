@@ -483,6 +483,8 @@ std::int64_t FolderHandle::TimeGranularityNs() const {
     return FileSystem().TimeGranularityNs();
 }
 
+bool FolderHandle::IgnoresCase() const { return fd_ >= 0 && FileSystem().IgnoresCase(); }
+
 DestinationFileSystem& FolderHandle::FileSystem() const {
     DestinationFileSystem* fs = fileSystem_.load(std::memory_order_acquire);
     if (!fs) {

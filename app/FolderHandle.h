@@ -48,6 +48,8 @@ public:
     // nanoseconds: 1 where exact, 100 on NTFS, 1 s on exFAT and network
     // shares, 2 s on FAT; never more than 2 s. Learnt once per file system.
     std::int64_t TimeGranularityNs() const;
+    // Whether names that differ only in letter case name one entry here.
+    bool IgnoresCase() const;
     // The folder's identity and its mode bits (07777), from one status call.
     int ReadStatus(FolderIdentity& identity, unsigned& mode) const;
     // Gives the folder itself the permission bits `bits` (0777), keeping its

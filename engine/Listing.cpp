@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/FolderHandle.h"
+#include "app/TextCase.h"
 #include "app/mdlFileControl.h"
 
 void Listing::JoinInto(std::string& out, const std::string& folder, const std::string& name) {
@@ -26,6 +27,14 @@ const FolderEntry* Listing::Find(const std::vector<FolderEntry>& entries, const 
     const auto found = std::lower_bound(entries.begin(), entries.end(), name,
                                         [](const FolderEntry& e, const std::string& n) { return e.name < n; });
     return found != entries.end() && found->name == name ? &*found : nullptr;
+}
+
+const FolderEntry* Listing::FindIgnoringCase(const std::vector<FolderEntry>& entries, const std::string& name) {
+    const std::string folded = LowerCaseText(name);
+    for (const FolderEntry& e : entries) {
+        if (e.name.size() == name.size() && LowerCaseText(e.name) == folded) return &e;
+    }
+    return nullptr;
 }
 
 bool Listing::HasTemporaries(const std::vector<FolderEntry>& entries) {

@@ -16,6 +16,9 @@ public:
     static std::string LastPiece(const std::string& path);
     static bool IsHidden(const std::string& name) { return !name.empty() && name.front() == '.'; }
     static const FolderEntry* Find(const std::vector<FolderEntry>& entries, const std::string& name);
+    // The same, letter case ignored (ASCII, as FAT and exFAT drivers fold it
+    // at the least): one pass over the listing.
+    static const FolderEntry* FindIgnoringCase(const std::vector<FolderEntry>& entries, const std::string& name);
     // Whether it holds temporaries an earlier run left behind: found where
     // the listing is made, so the walk goes through it again only then.
     static bool HasTemporaries(const std::vector<FolderEntry>& entries);

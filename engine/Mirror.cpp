@@ -14,28 +14,48 @@ bool Mirror::RemoveOrphans(FolderPair& pair, const std::vector<FolderEntry>& sou
     if (!pair.dst) return true;
     const FolderEntry* handling = nullptr;
     try {
-        for (const FolderEntry& e : dest) {
-            if (e.target != EntryKind::File || Listing::IsHidden(e.name)) continue;
-            const FolderEntry* counterpart = Listing::Find(source, e.name);
-            if (counterpart && (counterpart->target == EntryKind::File || Listing::IsUndetermined(*counterpart))) {
-                continue;
-            }
-            handling = &e;
-            // A source folder of that name is walked next: its way must be clear by then.
-            RemoveOrphan(pair, e.name, false, counterpart != nullptr);
-        }
-        for (const FolderEntry& e : dest) {
-            // A link to a folder is removed as a link; any entry of that name
-            // in the source, of whatever kind, is a counterpart.
-            if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
-            if (Listing::Find(source, e.name)) continue;
-            handling = &e;
-            RemoveOrphan(pair, e.name, true, false);
-        }
+        // On a drive that ignores case, "a.txt" there is the copy of "A.TXT"
+        // here (renamed since, or refused): never an orphan.
+        const bool caseBlind = pair.dst->IgnoresCase();
+        RemoveOrphanFiles(pair, source, dest, caseBlind, handling);
+        RemoveOrphanFolders(pair, source, dest, caseBlind, handling);
     } catch (const std::exception& error) {
         return queue_.EndRun(FailureKind::Remove, pair.dstPath, handling ? &handling->name : nullptr, error, false);
     }
     return !queue_.Stopped();
+}
+
+const FolderEntry* Mirror::Counterpart(const std::vector<FolderEntry>& source, const std::string& name,
+                                       bool caseBlind) {
+    const FolderEntry* found = Listing::Find(source, name);
+    return found || !caseBlind ? found : Listing::FindIgnoringCase(source, name);
+}
+
+void Mirror::RemoveOrphanFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
+                               const std::vector<FolderEntry>& dest, bool caseBlind, const FolderEntry*& handling) {
+    for (const FolderEntry& e : dest) {
+        if (e.target != EntryKind::File || Listing::IsHidden(e.name)) continue;
+        const FolderEntry* counterpart = Counterpart(source, e.name, caseBlind);
+        if (counterpart && (counterpart->target == EntryKind::File || Listing::IsUndetermined(*counterpart))) {
+            continue;
+        }
+        handling = &e;
+        // A source folder of that name is walked next: its way must be clear by then.
+        RemoveOrphan(pair, e.name, false, counterpart != nullptr);
+    }
+}
+
+// A link to a folder is removed as a link; any entry of that name in the
+// source, of whatever kind, is a counterpart.
+void Mirror::RemoveOrphanFolders(FolderPair& pair, const std::vector<FolderEntry>& source,
+                                 const std::vector<FolderEntry>& dest, bool caseBlind,
+                                 const FolderEntry*& handling) {
+    for (const FolderEntry& e : dest) {
+        if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
+        if (Counterpart(source, e.name, caseBlind)) continue;
+        handling = &e;
+        RemoveOrphan(pair, e.name, true, false);
+    }
 }
 
 // Queues one removal: on a worker beside the copies into the same folder

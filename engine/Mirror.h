@@ -32,6 +32,12 @@ public:
     static void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
 
 private:
+    static const FolderEntry* Counterpart(const std::vector<FolderEntry>& source, const std::string& name,
+                                          bool caseBlind);
+    void RemoveOrphanFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
+                           const std::vector<FolderEntry>& dest, bool caseBlind, const FolderEntry*& handling);
+    void RemoveOrphanFolders(FolderPair& pair, const std::vector<FolderEntry>& source,
+                             const std::vector<FolderEntry>& dest, bool caseBlind, const FolderEntry*& handling);
     void RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder, bool inTheWay);
     void PlanRemoval(FolderPair& pair, FileOutcome&& removal);
     bool MayDeleteForGood();

@@ -382,3 +382,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FatSizeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// On a drive that ignores letter case, the copy of a file renamed in case
+// only ("photo.jpg" to "Photo.JPG") is the same entry there: a synchronize
+// run never takes it for an orphan, whatever becomes of the new name.
+class CaseBlindDriveTest : public ::testing::TestWithParam<DriveCase> {};
+
+TEST_P(CaseBlindDriveTest, SynchronizeKeepsTheCopyOfAFileRenamedInCase) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "root, to mount the drives");
+    TestDrive drive(GetParam().drive);
+    QV_REQUIRE(drive.Ok(), std::string(GetParam().name) + ": " + drive.Missing());
+    TempDir temp;
+    temp.WriteFile("src/photo.jpg", "the picture");
+    ASSERT_TRUE(RunJob(temp / "src", drive.Top(), true, false).succeeded);
+    fs::rename(temp / "src/photo.jpg", temp / "src/Photo.JPG");
+    const RunOutcome renamed = RunJob(temp / "src", drive.Top(), true, false);
+    EXPECT_EQ(renamed.fileList.find("Remove : "), std::string::npos) << renamed.fileList;
+    EXPECT_FALSE(fs::exists(drive.Top() + "/.Trash-0/files")) << renamed.fileList;
+    const std::set<std::string> names = fstest::NamesIn(drive.Top());
+    ASSERT_EQ(names.size(), 1u) << renamed.fileList;
+    EXPECT_EQ(TempDir::ReadFile(drive.Top() + "/" + *names.begin()), "the picture");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, CaseBlindDriveTest,
+                         ::testing::Values(DriveCase{"ExFat", Drive::ExFat}, DriveCase{"Fat32", Drive::Fat32}),
+                         [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
