@@ -18,11 +18,11 @@ dev=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils openbox
   rsync strace rclone
-  exfat-fuse exfatprogs ntfs-3g fusefat dosfstools xfsprogs btrfs-progs
+  exfat-fuse exfatprogs ntfs-3g fusefat dosfstools xfsprogs btrfs-progs fuse3 mount
   sshfs openssh-server openssh-client
   clang libclang-rt-14-dev
   desktop-file-utils lintian dpkg-dev file
-  exfat-fuse exfatprogs ntfs-3g fusefat dosfstools fuse3 mount
+  pmccabe
 )
 
 case "${1:-dev}" in
