@@ -36,7 +36,7 @@ test-asan: deps-dev
 test-tsan: deps-dev
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_TSAN=ON -DQUORVEL_WITH_UI=OFF -DQUORVEL_WITH_TESTS=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_engine
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./$(TSAN_BUILD)/tests/test_engine --gtest_filter='-*OutOfMemory*'
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -L engine -E OutOfMemory
 
 # Removes the build folders but keeps $(BUILD)/ini, the settings of `make run`.
 clean:
