@@ -136,21 +136,21 @@ TEST_P(FileCopyChangedSourceTest, CopyMatchesItsStampOrFailsKeepingTheOldCopy) {
     RunOptions options = OptionsFor(temp / "src", destination);
     options.newerOnly = true;
     options.workerThreads = c.threads;
-    JobResult job;
+    JobResult run;
     int temporariesSeen = 0;
     {
         SourceWriter writer(source, c.stamp);
         RewriteDuringCopy rewrite(writer, c.rewrites, destination);
-        job = RunJob(options);
+        run = RunJob(options);
         temporariesSeen = rewrite.temporariesSeen;
     }
-    const bool succeeded = job.succeeded;
+    const bool succeeded = run.succeeded;
     // The rewrites came while the replacing copy's temporary was there.
     EXPECT_EQ(temporariesSeen, c.replacesOldCopy ? c.rewrites : 0);
 
     if (c.rewrites == 1) {
         EXPECT_TRUE(succeeded);
-        EXPECT_EQ(job.report, CopyReport(1, 1, 1));
+        EXPECT_EQ(run.report, CopyReport(1, 1, 1));
         EXPECT_EQ(TempDir::ReadFile(destination + "/f"), SourceWriter::ContentOf(1));
         const struct timespec copied = fstest::MtimeOf(destination + "/f");
         const struct timespec original = fstest::MtimeOf(source);
@@ -160,8 +160,8 @@ TEST_P(FileCopyChangedSourceTest, CopyMatchesItsStampOrFailsKeepingTheOldCopy) {
         return;
     }
     EXPECT_FALSE(succeeded);
-    EXPECT_EQ(job.report, CopyReport(0, 0, 1) + FailureSection(1, 0, 0, 0));
-    EXPECT_EQ(job.fileList, Lines({FailedLine(source, "コピー中に変更されました")}));
+    EXPECT_EQ(run.report, CopyReport(0, 0, 1) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.fileList, Lines({FailedLine(source, "コピー中に変更されました")}));
     if (c.replacesOldCopy) {
         EXPECT_EQ(TempDir::ReadFile(destination + "/f"), "old copy");
         EXPECT_EQ(fstest::MtimeOf(destination + "/f").tv_sec, oldTime.tv_sec);

@@ -3,8 +3,6 @@
 // end, and a read-only result that every later run can still fill.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>

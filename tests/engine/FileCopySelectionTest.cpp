@@ -101,7 +101,6 @@ class FileCopyDateWindowTest : public ::testing::TestWithParam<DateCase> {};
 
 // Driven through the job's date setters on purpose: they fill in the time of
 // a date typed alone (the start or the end of that day).
-
 TEST_P(FileCopyDateWindowTest, SelectsFilesAtAndInsideTheBounds) {
     const DateCase& c = GetParam();
     TempDir temp;

@@ -94,7 +94,8 @@ TEST(FileCopyTrashTest, UnusableTrashAsksOnceBeforeDeletingForGood) {
         const std::string reason = "ごみ箱が使えないため削除しませんでした";
         EXPECT_EQ(run.report, SyncReport(1, 1, 1, 0, 0) + FailureSection(0, 0, 0, 2));
         EXPECT_EQ(run.fileList, Lines({temp / "src/keep"}) + "\r\n" +
-                                    Lines({FailedLine(temp / "dst/gone.txt", reason), FailedLine(temp / "dst/old", reason)}));
+                                    Lines({FailedLine(temp / "dst/gone.txt", reason),
+                                           FailedLine(temp / "dst/old", reason)}));
     }
 }
 
