@@ -60,12 +60,14 @@ struct ManyFolderTree {
     int fileCount = 0;
 };
 
-void ConfigureSync(Cls_FileCopy& job, const TempDir& temp) {
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    job.setFilter_IsNewDate(true);
+// A mirroring run of the whole tree with the date check and its messages on.
+RunOptions SyncOptions(const TempDir& temp) {
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.mirror = true;
+    options.newerOnly = true;
+    options.showMessages = true;
+    return options;
 }
 
 std::vector<std::string> TemporaryFilesUnder(const std::string& root) {
@@ -92,25 +94,21 @@ TEST_P(FileCopyAcrossFoldersListTest, ManyFoldersGiveTheReportAndListOfAFileByFi
     ManyFolderTree tree(temp, 30, 25);
     FakeProgressBox box;
     ScriptedMessageBoxBackend boxes;
-    Cls_FileCopy job;
-    ConfigureSync(job, temp);
-    job.setIsNoPath(c.noPath);
-    job.setFilter_FileListAddDate(c.addDate);
-    job.SetShowControl(&box);
-    job.MsgDisplayFlg_Prop(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = SyncOptions(temp);
+    options.namesOnly = c.noPath;
+    options.listWithDates = c.addDate;
+    const JobResult run = RunJob(options, {.showControl = &box});
+    ASSERT_TRUE(run.succeeded);
 
     EXPECT_TRUE(boxes.Boxes().empty());
     const int copied = static_cast<int>(tree.copied.size());
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(tree.fileCount, copied, tree.fileCount,
-                                              static_cast<int>(tree.removedDirs.size()),
-                                              static_cast<int>(tree.removedFiles.size())));
+    EXPECT_EQ(run.report, SyncReport(tree.fileCount, copied, tree.fileCount, static_cast<int>(tree.removedDirs.size()),
+                                     static_cast<int>(tree.removedFiles.size())));
     std::vector<std::string> listed = c.noPath ? tree.copiedNames : tree.copied;
     if (c.noPath && c.addDate) {
         for (std::string& line : listed) line += " 2024/05/01 10:00:00";
     }
-    EXPECT_EQ(job.getReport_FileList(),
-              Lines(listed) + "\r\n" + Lines(tree.removedFiles) + "\r\n" + Lines(tree.removedDirs));
+    EXPECT_EQ(run.fileList, Lines(listed) + "\r\n" + Lines(tree.removedFiles) + "\r\n" + Lines(tree.removedDirs));
 
     for (const std::string& src : tree.copied) {
         EXPECT_EQ(TempDir::ReadFile(temp / ("dst" + src.substr((temp / "src").size()))), TempDir::ReadFile(src));
@@ -137,10 +135,8 @@ TEST(FileCopyAcrossFoldersTest, ConfirmedAbortFinishesTheWorkInHandAndStartsNoMo
     };
     ScriptedMessageBoxBackend boxes;
     boxes.QueueAnswer(MsgAnswer::Yes);
-    ConfigureSync(job, temp);
-    job.SetShowControl(&box);
-    job.MsgDisplayFlg_Prop(true);
-    ASSERT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    const JobResult run = RunJob(job, SyncOptions(temp), {.showControl = &box});
+    ASSERT_FALSE(run.succeeded);
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].prompt, "処理を中断しますか？");
@@ -154,11 +150,10 @@ TEST(FileCopyAcrossFoldersTest, ConfirmedAbortFinishesTheWorkInHandAndStartsNoMo
     std::copy_if(tree.removedFiles.begin(), tree.removedFiles.end(), std::back_inserter(removedFiles), before);
     std::copy_if(tree.removedDirs.begin(), tree.removedDirs.end(), std::back_inserter(removedDirs), before);
     ASSERT_LT(copied.size(), tree.copied.size());
-    EXPECT_EQ(job.getReport_FileList(), Lines(copied) + "\r\n" + Lines(removedFiles) + "\r\n" + Lines(removedDirs));
+    EXPECT_EQ(run.fileList, Lines(copied) + "\r\n" + Lines(removedFiles) + "\r\n" + Lines(removedDirs));
     const int done = 7 * 3 * 6;
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(done, static_cast<int>(copied.size()), done,
-                                              static_cast<int>(removedDirs.size()),
-                                              static_cast<int>(removedFiles.size())));
+    EXPECT_EQ(run.report, SyncReport(done, static_cast<int>(copied.size()), done, static_cast<int>(removedDirs.size()),
+                                     static_cast<int>(removedFiles.size())));
     EXPECT_TRUE(TemporaryFilesUnder(temp / "dst").empty());
     // What the report does not list was not touched.
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/d07/f000.txt"), "old copy");
@@ -183,10 +178,8 @@ TEST(FileCopyAcrossFoldersTest, ErrorBoxesComeInWalkOrderAcrossFolders) {
         }
     }
     ScriptedMessageBoxBackend boxes;
-    Cls_FileCopy job;
-    ConfigureSync(job, temp);
-    job.MsgDisplayFlg_Prop(true);
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    const JobResult run = RunJob(SyncOptions(temp));
+    EXPECT_FALSE(run.succeeded);
 
     ASSERT_EQ(boxes.Boxes().size(), blocked.size());
     for (std::size_t i = 0; i < blocked.size(); ++i) {
@@ -195,9 +188,9 @@ TEST(FileCopyAcrossFoldersTest, ErrorBoxesComeInWalkOrderAcrossFolders) {
     }
     const int copied = static_cast<int>(tree.copied.size() - blocked.size());
     const int selected = tree.fileCount - static_cast<int>(blocked.size());
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(selected, copied, tree.fileCount, static_cast<int>(tree.removedDirs.size()),
-                                              static_cast<int>(tree.removedFiles.size())) +
-                                       FailureSection(static_cast<int>(blocked.size()), 0, 0, 0));
+    EXPECT_EQ(run.report, SyncReport(selected, copied, tree.fileCount, static_cast<int>(tree.removedDirs.size()),
+                                     static_cast<int>(tree.removedFiles.size())) +
+                              FailureSection(static_cast<int>(blocked.size()), 0, 0, 0));
     EXPECT_TRUE(TemporaryFilesUnder(temp / "dst").empty());
 }
 

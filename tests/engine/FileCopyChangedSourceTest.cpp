@@ -133,25 +133,24 @@ TEST_P(FileCopyChangedSourceTest, CopyMatchesItsStampOrFailsKeepingTheOldCopy) {
     if (c.replacesOldCopy) fstest::SetMtime(temp.WriteFile("dst/f", "old copy"), 946684800, 0);
     const struct timespec oldTime = fstest::MtimeOf(destination + "/f");
 
-    bool succeeded = false;
-    Cls_FileCopy job;
+    RunOptions options = OptionsFor(temp / "src", destination);
+    options.newerOnly = true;
+    options.workerThreads = c.threads;
+    JobResult run;
     int temporariesSeen = 0;
     {
         SourceWriter writer(source, c.stamp);
         RewriteDuringCopy rewrite(writer, c.rewrites, destination);
-        job.setProp_PathFrom(temp / "src");
-        job.setProp_PathTo(destination);
-        job.setFilter_IsNewDate(true);
-        job.setWorkerThreads(c.threads);
-        succeeded = job.PFncBln_FileCopy_withCreateFolder();
+        run = RunJob(options);
         temporariesSeen = rewrite.temporariesSeen;
     }
+    const bool succeeded = run.succeeded;
     // The rewrites came while the replacing copy's temporary was there.
     EXPECT_EQ(temporariesSeen, c.replacesOldCopy ? c.rewrites : 0);
 
     if (c.rewrites == 1) {
         EXPECT_TRUE(succeeded);
-        EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 1));
+        EXPECT_EQ(run.report, CopyReport(1, 1, 1));
         EXPECT_EQ(TempDir::ReadFile(destination + "/f"), SourceWriter::ContentOf(1));
         const struct timespec copied = fstest::MtimeOf(destination + "/f");
         const struct timespec original = fstest::MtimeOf(source);
@@ -161,8 +160,8 @@ TEST_P(FileCopyChangedSourceTest, CopyMatchesItsStampOrFailsKeepingTheOldCopy) {
         return;
     }
     EXPECT_FALSE(succeeded);
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(0, 0, 1) + FailureSection(1, 0, 0, 0));
-    EXPECT_EQ(job.getReport_FileList(), Lines({FailedLine(source, "コピー中に変更されました")}));
+    EXPECT_EQ(run.report, CopyReport(0, 0, 1) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.fileList, Lines({FailedLine(source, "コピー中に変更されました")}));
     if (c.replacesOldCopy) {
         EXPECT_EQ(TempDir::ReadFile(destination + "/f"), "old copy");
         EXPECT_EQ(fstest::MtimeOf(destination + "/f").tv_sec, oldTime.tv_sec);
@@ -173,12 +172,10 @@ TEST_P(FileCopyChangedSourceTest, CopyMatchesItsStampOrFailsKeepingTheOldCopy) {
 
     // Nothing stamped the source's time on another content, so the next run
     // with the date check copies the file.
-    Cls_FileCopy again;
-    again.setProp_PathFrom(temp / "src");
-    again.setProp_PathTo(destination);
-    again.setFilter_IsNewDate(true);
-    EXPECT_TRUE(again.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(again.GetStr_Report(), CopyReport(1, 1, 1));
+    options.workerThreads = 0;
+    const JobResult again = RunJob(options);
+    EXPECT_TRUE(again.succeeded);
+    EXPECT_EQ(again.report, CopyReport(1, 1, 1));
     EXPECT_EQ(TempDir::ReadFile(destination + "/f"), SourceWriter::ContentOf(2));
 }
 

@@ -111,8 +111,7 @@ std::string RunUnderLimit(const TempDir& temp, rlim_t limit, const std::function
             const std::string problem = body();
             std::ofstream(outcome) << problem;
             return problem.empty() ? 0 : 1;
-        },
-        false);
+        });
     if (status == 0) return {};
     if (status == 1) return TempDir::ReadFile(outcome);
     return "the child ended with status " + std::to_string(status);
@@ -168,19 +167,17 @@ TEST_P(FileCopyDescriptorLimitTest, CopiesEveryFileAndReportsNoFailure) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
 
     const std::string problem = RunUnderLimit(temp, c.limit, [&]() -> std::string {
-        Cls_FileCopy job;
-        job.setProp_PathFrom(src);
-        job.setProp_PathTo(dst);
-        job.setIsNoAnderTheWorld(false);
-        job.setIsSynchronized(c.synchronize);
-        job.setWorkerThreads(c.threads);
-        const bool ran = job.PFncBln_FileCopy_withCreateFolder();
+        RunOptions options = OptionsFor(src, dst);
+        options.topFolderOnly = false;
+        options.mirror = c.synchronize;
+        options.workerThreads = c.threads;
+        const JobResult run = RunJob(options);
         const std::string expected = c.synchronize
                                          ? SyncReport(tree.files, tree.files, tree.files, orphans.second, orphans.first)
                                          : CopyReport(tree.files, tree.files, tree.files);
-        if (!ran || job.GetStr_Report() != expected) {
-            return "run " + std::string(ran ? "true" : "false") + ", report:\n" + job.GetStr_Report() + "\n" +
-                   job.getReport_FileList().substr(0, 2000);
+        if (!run.succeeded || run.report != expected) {
+            return "run " + std::string(run.succeeded ? "true" : "false") + ", report:\n" + run.report + "\n" +
+                   run.fileList.substr(0, 2000);
         }
         return DifferenceOf(src, dst);
     });
@@ -252,13 +249,12 @@ TEST(FileCopyDescriptorShortageTest, EveryFileNotCopiedIsAReportedFailure) {
                 const struct rlimit low {FolderHandle::OpenDescriptorCount() + spare,
                                          FolderHandle::OpenDescriptorCount() + spare};
                 if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return "setrlimit";
-                Cls_FileCopy job;
-                job.setProp_PathFrom(src);
-                job.setProp_PathTo(dst);
-                job.setIsNoAnderTheWorld(false);
-                job.setWorkerThreads(threads);
-                const bool ran = job.PFncBln_FileCopy_withCreateFolder();
-                const std::string list = job.getReport_FileList();
+                RunOptions options = OptionsFor(src, dst);
+                options.topFolderOnly = false;
+                options.workerThreads = threads;
+                const JobResult run = RunJob(options);
+                const bool ran = run.succeeded;
+                const std::string& list = run.fileList;
                 int arrived = 0;
                 for (const std::string& folder : tree.folders) {
                     if (fs::exists(dst + folder + "/file")) {
@@ -267,12 +263,12 @@ TEST(FileCopyDescriptorShortageTest, EveryFileNotCopiedIsAReportedFailure) {
                         return "not copied and not reported: " + folder + "/file\n" + list.substr(0, 2000);
                     }
                 }
-                if (ran != (arrived == tree.files) || job.HasFailures() == (arrived == tree.files)) {
+                if (ran != (arrived == tree.files) || run.hasFailures == (arrived == tree.files)) {
                     return "run " + std::string(ran ? "true" : "false") + " with " + std::to_string(arrived) +
                            " files copied";
                 }
                 const std::string counted = "コピーしたファイルの数　：【 " + std::to_string(arrived) + " 】";
-                if (job.GetStr_Report().find(counted) == std::string::npos) return "count:\n" + job.GetStr_Report();
+                if (run.report.find(counted) == std::string::npos) return "count:\n" + run.report;
                 if (arrived < tree.files && list.find("開いているファイルが多すぎます") == std::string::npos) {
                     return "no reason given:\n" + list.substr(0, 2000);
                 }
@@ -295,7 +291,6 @@ TEST(FileCopyDescriptorShortageTest, AFolderReplacedWhileLetGoIsAFailureNotFollo
     MakeFolder(swapped + "/z_after");
     PutFile(swapped + "/z_after/file", "after");
     const std::string problem = RunUnderLimit(temp, 64, [&]() -> std::string {
-        Cls_FileCopy job;
         FakeProgressBox box;
         bool done = false;
         box.onPump = [&](const std::string& shown) {
@@ -306,17 +301,15 @@ TEST(FileCopyDescriptorShortageTest, AFolderReplacedWhileLetGoIsAFailureNotFollo
             MakeFolder(swapped + "/z_intruder");
             PutFile(swapped + "/z_intruder/file", "intruder");
         };
-        job.SetShowControl(&box);
-        job.setProp_PathFrom(src);
-        job.setProp_PathTo(dst);
-        job.setIsNoAnderTheWorld(false);
-        job.setWorkerThreads(4);
-        const bool ran = job.PFncBln_FileCopy_withCreateFolder();
+        RunOptions options = OptionsFor(src, dst);
+        options.topFolderOnly = false;
+        options.workerThreads = 4;
+        const JobResult run = RunJob(options, {.showControl = &box});
         if (!done) return "the walk never showed level9";
-        if (ran || !job.HasFailures()) return "the run did not fail";
+        if (run.succeeded || !run.hasFailures) return "the run did not fail";
         if (fs::exists(dst + "/level0/level1/level2/z_intruder")) return "walked into the new folder";
         const std::string line = FailedLine(swapped, "同じ名前のものがあります");
-        if (job.getReport_FileList().find(line) == std::string::npos) return "no failure line:\n" + job.getReport_FileList();
+        if (run.fileList.find(line) == std::string::npos) return "no failure line:\n" + run.fileList;
         if (!fs::exists(dst + "/level0/level1/level2/level3/level4/level5/level6/level7/level8/level9/file")) {
             return "the deep files were not copied";
         }

@@ -2,7 +2,7 @@
 
 // Shared helpers of the copy-job tests: real trees under a TempDir, file
 // times in local time, a progress box whose event pump can act on the job,
-// and a child process that runs a job without root's privileges.
+// and the report texts as a run must write them.
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,19 @@
 #include "app/mdl_ErrorFunction.h"
 #include "engine/Cls_FileCopy.h"
 #include "app/ProgressTextBox.h"
+#include "support/FileSystemFixture.h"
+#include "support/JobRun.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 
 namespace filecopytest {
 
 namespace fs = std::filesystem;
+
+// The shared helpers of every test (trees, modes, children as nobody, one
+// run from a RunOptions) go with the copy-job tests' own.
+using namespace fstest;
+using namespace jobtest;
 
 // Sets a file's last-modified time to a local date and time.
 inline void SetLocalTime(const std::string& path, int y, int mo, int d, int h, int mi, int s, long nanos = 0) {
@@ -40,27 +47,7 @@ inline void SetLocalTime(const std::string& path, int y, int mo, int d, int h, i
     t.tm_min = mi;
     t.tm_sec = s;
     t.tm_isdst = -1;
-    const struct timespec times[2] = {{std::mktime(&t), nanos}, {std::mktime(&t), nanos}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
-}
-
-inline struct timespec ModifiedTime(const std::string& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mtim;
-}
-
-inline unsigned ModeOf(const std::string& path) {
-    struct stat info {};
-    ::lstat(path.c_str(), &info);
-    return info.st_mode & 07777;
-}
-
-inline void SetMode(const std::string& path, unsigned mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
-
-inline bool IsLink(const std::string& path) {
-    std::error_code ignored;
-    return fs::is_symlink(fs::symlink_status(path, ignored));
+    fstest::SetMtime(path, static_cast<long>(std::mktime(&t)), nanos);
 }
 
 // Every entry below `root` as a sorted list of relative paths (folders end
@@ -97,32 +84,6 @@ public:
     int pumps = 0;
     std::function<void(const std::string&)> onPump;
 };
-
-// Runs `body` in a child process and returns its exit status (-1 when it
-// did not exit normally). With `asNobody`, the child first drops root's
-// privileges, so permission bits really stop it.
-inline int RunInChild(const std::function<int()>& body, bool asNobody) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (asNobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(120);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Hands a tree to the unprivileged user, so a child running as nobody can
-// use it; the folder above it becomes passable.
-inline void GiveTreeToNobody(const TempDir& temp) {
-    ::chmod(temp.Path().c_str(), 0755);
-    ::chown(temp.Path().c_str(), 65534, 65534);
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(temp.Path(), error); it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        ::lchown(it->path().c_str(), 65534, 65534);
-    }
-}
 
 // The expected file-list text: each line ended with CR LF.
 inline std::string Lines(const std::vector<std::string>& lines) {

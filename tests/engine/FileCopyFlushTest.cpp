@@ -25,16 +25,17 @@ void MakeTrees(const TempDir& temp) {
     temp.WriteFile("dst/orphan", "only here");
 }
 
-// Copies the source over once more, so a later run finds nothing to do.
-void Mirror(const TempDir& temp) {
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    job.setIsUseTrash(false);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+// The whole tree of src into dst, removals deleted for good.
+RunOptions TreeOptions(const TempDir& temp, bool mirror) {
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.mirror = mirror;
+    options.useTrash = false;
+    return options;
 }
+
+// Copies the source over once more, so a later run finds nothing to do.
+void Mirror(const TempDir& temp) { ASSERT_TRUE(RunJob(TreeOptions(temp, true)).succeeded); }
 
 struct FlushCase {
     const char* name;
@@ -57,20 +58,16 @@ TEST_P(FileCopyFlushCountTest, OncePerRunThatWrote) {
     if (c.mirroredBefore) Mirror(temp);
     if (c.newOrphan) temp.WriteFile("dst/two/orphan", "only here");
     const fstest::ScopedFlushCall realFlush({});
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(c.sync);
-    job.setIsUseTrash(false);
-    job.setFilter_IsNewDate(c.dateCheck);
-    job.setIsDryRun(c.dryRun);
-    job.setIsNoCopy(c.listOnly);
-    job.setWorkerThreads(c.threads);
+    RunOptions options = TreeOptions(temp, c.sync);
+    options.newerOnly = c.dateCheck;
+    options.dryRun = c.dryRun;
+    options.listOnly = c.listOnly;
+    options.workerThreads = c.threads;
     using Kind = FileSystemFlush::Kind;
     const std::uint64_t before = FileSystemFlush::Count(Kind::FileSystem);
     const std::uint64_t dataBefore = FileSystemFlush::Count(Kind::FileData);
-    EXPECT_TRUE(job.PFncBln_FileCopy_withCreateFolder()) << job.getReport_FileList();
+    const JobResult run = RunJob(options);
+    EXPECT_TRUE(run.succeeded) << run.fileList;
     EXPECT_EQ(FileSystemFlush::Count(Kind::FileSystem) - before, c.flushes);
     EXPECT_EQ(FileSystemFlush::Count(Kind::FileData) - dataBefore, c.dataFlushes);
 }
@@ -107,11 +104,10 @@ TEST(FileCopyFlushTest, ComesAfterTheLastCopyOnTheDestination) {
         }
         return 0;
     });
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(destination);
-    job.setIsNoAnderTheWorld(false);
-    EXPECT_TRUE(job.PFncBln_FileCopy_withCreateFolder()) << job.getReport_FileList();
+    RunOptions options = OptionsFor(temp / "src", destination);
+    options.topFolderOnly = false;
+    const JobResult run = RunJob(options);
+    EXPECT_TRUE(run.succeeded) << run.fileList;
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(treeAtFlush, TreeOf(temp / "src"));
     struct stat made {};
@@ -136,15 +132,13 @@ TEST_P(FileCopyFailedFlushTest, FailsTheRunWithItsReason) {
     const fstest::ScopedFlushCall failing([error](FileSystemFlush::Kind kind, int) {
         return kind == FileSystemFlush::Kind::FileSystem ? error : 0;
     });
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_TRUE(job.HasFailures());
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(2, 2, 2) + FailureSection(0, 0, 0, 0) +
-                                       "ディスクへの書き込みを終えられなかったコピー先の数：【 1 】\r\n");
-    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a", temp / "src/b"}) + "\r\n" +
-                                            Lines({FailedLine(temp / "dst", GetParam().reason)}));
+    const JobResult run = RunJob(OptionsFor(temp / "src", temp / "dst"));
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_TRUE(run.hasFailures);
+    EXPECT_EQ(run.report, CopyReport(2, 2, 2) + FailureSection(0, 0, 0, 0) +
+                              "ディスクへの書き込みを終えられなかったコピー先の数：【 1 】\r\n");
+    EXPECT_EQ(run.fileList, Lines({temp / "src/a", temp / "src/b"}) + "\r\n" +
+                                Lines({FailedLine(temp / "dst", GetParam().reason)}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, FileCopyFailedFlushTest,
@@ -158,11 +152,9 @@ TEST(FileCopyFailedFlushTest, IsShownWhenMessagesAreOn) {
     temp.WriteFile("src/a", "a");
     ScriptedMessageBoxBackend boxes;
     const fstest::ScopedFlushCall failing([](FileSystemFlush::Kind, int) { return EIO; });
-    Cls_FileCopy job;
-    job.MsgDisplayFlg_Prop(true);
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.showMessages = true;
+    EXPECT_FALSE(RunJob(options).succeeded);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.Boxes()[0].prompt.find(temp / "dst"), std::string::npos) << boxes.Boxes()[0].prompt;
 }
@@ -200,10 +192,8 @@ TEST_P(FileCopyReplacedDataTest, IsFlushedBeforeTheOldCopyIsReplaced) {
         oldCopyAtFlush = c.oldIsLink ? fs::read_symlink(temp / "dst/f").string() : TempDir::ReadFile(temp / "dst/f");
         return c.flushError;
     });
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    EXPECT_EQ(job.PFncBln_FileCopy_withCreateFolder(), c.flushError == 0);
+    const JobResult run = RunJob(OptionsFor(temp / "src", temp / "dst"));
+    EXPECT_EQ(run.succeeded, c.flushError == 0);
     EXPECT_EQ(dataFlushes, 1);
     EXPECT_TRUE(flushedContent == content);
     EXPECT_EQ(oldCopyAtFlush, c.oldIsLink ? temp / "elsewhere" : "old");
@@ -212,8 +202,10 @@ TEST_P(FileCopyReplacedDataTest, IsFlushedBeforeTheOldCopyIsReplaced) {
     if (c.flushError == 0) {
         EXPECT_TRUE(TempDir::ReadFile(temp / "dst/f") == content);
     } else {
-        EXPECT_EQ(job.getReport_FileList(), Lines({FailedLine(temp / "src/f", "入出力エラーが発生しました")}));
-        if (!c.oldIsLink) EXPECT_EQ(TempDir::ReadFile(temp / "dst/f"), "old");
+        EXPECT_EQ(run.fileList, Lines({FailedLine(temp / "src/f", "入出力エラーが発生しました")}));
+        if (!c.oldIsLink) {
+            EXPECT_EQ(TempDir::ReadFile(temp / "dst/f"), "old");
+        }
     }
 }
 

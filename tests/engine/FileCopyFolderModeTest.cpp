@@ -3,8 +3,6 @@
 // end, and a read-only result that every later run can still fill.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,23 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool InCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
-
-// Acting as another user takes root: missing in CI it is a failure, elsewhere a skip.
-#define REQUIRE_ROOT()                                                       \
-    do {                                                                     \
-        if (!fstest::RunningAsRoot()) {                                      \
-            if (InCi()) FAIL() << "needs root to act as another user";       \
-            GTEST_SKIP() << "needs root to act as another user";             \
-        }                                                                    \
-    } while (0)
-
 // Whether "nobody" gets into `folder` or reads `file` below it, tried in a child.
 bool NobodyCanList(const std::string& folder) {
-    const int status = fstest::RunAsNobody([&] {
+    const int status = RunAsNobody([&] {
         DIR* listing = ::opendir(folder.c_str());
         if (listing == nullptr) return 0;
         ::closedir(listing);
@@ -51,7 +35,7 @@ bool NobodyCanList(const std::string& folder) {
 }
 
 bool NobodyCanRead(const std::string& file) {
-    const int status = fstest::RunAsNobody([&] {
+    const int status = RunAsNobody([&] {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return 0;
         ::close(fd);
@@ -60,14 +44,14 @@ bool NobodyCanRead(const std::string& file) {
     return status != 0;
 }
 
-// `again`: a later run, with the date check, that also mirrors removals.
-bool RunTree(const TempDir& temp, Cls_FileCopy& job, bool again = false) {
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setFilter_IsNewDate(again);
-    job.setIsSynchronized(again);
-    return job.PFncBln_FileCopy_withCreateFolder();
+// A run of the whole tree; `again`: a later run, with the date check, that
+// also mirrors removals.
+RunOptions TreeOptions(const TempDir& temp, bool again = false) {
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.newerOnly = again;
+    options.mirror = again;
+    return options;
 }
 
 // ---- a private folder ----
@@ -76,7 +60,7 @@ bool RunTree(const TempDir& temp, Cls_FileCopy& job, bool again = false) {
 // out as a folder anyone could enter. Checked at every step of the run (each
 // progress update) and after it.
 TEST(FileCopyFolderModeTest, PrivateFolderIsNeverOpenToOthersWhileAndAfterTheRunFillsIt) {
-    REQUIRE_ROOT();
+    QV_REQUIRE(RunningAsRoot(), "needs root to act as another user");
     TempDir temp;
     for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/d.txt", "sub/e.txt"}) {
         SetMode(temp.WriteFile(std::string("src/private/") + name, name), 0644);
@@ -94,9 +78,8 @@ TEST(FileCopyFolderModeTest, PrivateFolderIsNeverOpenToOthersWhileAndAfterTheRun
         ++checks;
         if ((ModeOf(copy) & 0077) != 0 || NobodyCanList(copy)) openings.push_back(shown);
     };
-    Cls_FileCopy job;
-    job.SetShowControl(&box);
-    ASSERT_TRUE(RunTree(temp, job)) << job.getReport_FileList();
+    const JobResult run = RunJob(TreeOptions(temp), {.showControl = &box});
+    ASSERT_TRUE(run.succeeded) << run.fileList;
 
     EXPECT_GE(checks, 3) << "the folder was looked at while it filled";
     EXPECT_EQ(openings, std::vector<std::string>{});
@@ -167,7 +150,7 @@ class FileCopyFolderModeTableTest : public ::testing::TestWithParam<ModeCase> {}
 // a mirroring run over the read-only result, which also removes what only
 // the copy holds, and ends with the source folder's bits.
 TEST_P(FileCopyFolderModeTableTest, DestinationFolderEndsWithTheSourceFoldersBits) {
-    REQUIRE_ROOT();
+    QV_REQUIRE(RunningAsRoot(), "needs root to act as another user");
     const ModeCase& c = GetParam();
     TempDir temp;
     const std::string source = FolderOf(c, "src");
@@ -188,12 +171,7 @@ TEST_P(FileCopyFolderModeTableTest, DestinationFolderEndsWithTheSourceFoldersBit
     }
 
     const auto runAsNobody = [&](bool again) {
-        return RunInChild(
-            [&] {
-                Cls_FileCopy job;
-                return RunTree(temp, job, again) ? 0 : 1;
-            },
-            true);
+        return RunAsNobody([&] { return RunJob(TreeOptions(temp, again)).succeeded ? 0 : 1; });
     };
     ASSERT_EQ(runAsNobody(false), 0);
     EXPECT_EQ(CheckCopy(temp, c, "first"), "");
@@ -227,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, FileCopyFolderModeTableTest, ::testing::ValuesIn
 // under a small descriptor limit, a tree of many of them still copies whole
 // and ends with every folder's bits.
 TEST(FileCopyFolderModeTest, ManyReadOnlyFoldersCopyWholeUnderASmallDescriptorLimit) {
-    REQUIRE_ROOT();
+    QV_REQUIRE(RunningAsRoot(), "needs root to act as another user");
     TempDir temp;
     const int folders = 80;
     std::vector<std::string> made;
@@ -241,14 +219,11 @@ TEST(FileCopyFolderModeTest, ManyReadOnlyFoldersCopyWholeUnderASmallDescriptorLi
     GiveTreeToNobody(temp);
     for (const std::string& folder : made) SetMode(temp / folder, 0555);
 
-    const int status = RunInChild(
-        [&] {
-            const struct rlimit small {128, 128};
-            if (::setrlimit(RLIMIT_NOFILE, &small) != 0) return 2;
-            Cls_FileCopy job;
-            return RunTree(temp, job) ? 0 : 1;
-        },
-        true);
+    const int status = RunAsNobody([&] {
+        const struct rlimit small {128, 128};
+        if (::setrlimit(RLIMIT_NOFILE, &small) != 0) return 2;
+        return RunJob(TreeOptions(temp)).succeeded ? 0 : 1;
+    });
     ASSERT_EQ(status, 0);
     for (const std::string& folder : made) {
         const std::string copy = temp / ("dst" + folder.substr(3));
@@ -265,7 +240,7 @@ TEST(FileCopyFolderModeTest, ManyReadOnlyFoldersCopyWholeUnderASmallDescriptorLi
 
 struct UntouchedCase {
     const char* label;
-    void (*configure)(Cls_FileCopy&);
+    void (*configure)(RunOptions&);
 };
 
 class FileCopyFolderModeUntouchedTest : public ::testing::TestWithParam<UntouchedCase> {};
@@ -280,9 +255,9 @@ TEST_P(FileCopyFolderModeUntouchedTest, KeepsTheDestinationFoldersBits) {
     SetMode(temp / "src", 0700);
     SetMode(temp / "dst", 0757);
 
-    Cls_FileCopy job;
-    GetParam().configure(job);
-    RunTree(temp, job);
+    RunOptions options = TreeOptions(temp);
+    GetParam().configure(options);
+    RunJob(options);
     EXPECT_EQ(ModeOf(temp / "dst/d"), 0777u);
     EXPECT_EQ(ModeOf(temp / "dst"), 0757u);
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/d/f"), "old");
@@ -290,10 +265,9 @@ TEST_P(FileCopyFolderModeUntouchedTest, KeepsTheDestinationFoldersBits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FileCopyFolderModeUntouchedTest,
-    ::testing::Values(UntouchedCase{"DryRun", [](Cls_FileCopy& job) { job.setIsDryRun(true); }},
-                      UntouchedCase{"ListOnly", [](Cls_FileCopy& job) { job.setIsNoCopy(true); }},
-                      UntouchedCase{"RootLeftOutByTheFolderFilter",
-                                    [](Cls_FileCopy& job) { job.setFilter_AddFolder("src"); }}),
+    ::testing::Values(UntouchedCase{"DryRun", [](RunOptions& o) { o.dryRun = true; }},
+                      UntouchedCase{"ListOnly", [](RunOptions& o) { o.listOnly = true; }},
+                      UntouchedCase{"RootLeftOutByTheFolderFilter", [](RunOptions& o) { o.AddFolder("src"); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A folder the filter leaves out keeps its bits, while its neighbour that
@@ -307,9 +281,10 @@ TEST(FileCopyFolderModeTest, FolderLeftOutByTheFilterKeepsItsBits) {
         SetMode(temp / ("dst/" + name), 0777);
     }
 
-    Cls_FileCopy job;
-    job.setFilter_AddFolder("skip");
-    ASSERT_TRUE(RunTree(temp, job)) << job.getReport_FileList();
+    RunOptions options = TreeOptions(temp);
+    options.AddFolder("skip");
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded) << run.fileList;
     EXPECT_EQ(ModeOf(temp / "dst/skip"), 0777u);
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/skip/f"), "old");
     EXPECT_EQ(ModeOf(temp / "dst/take"), 0750u);
@@ -321,7 +296,7 @@ TEST(FileCopyFolderModeTest, FolderLeftOutByTheFilterKeepsItsBits) {
 // A folder whose bits its user may not change (another user's) is reported
 // as a failure of that folder with its reason; its files are copied still.
 TEST(FileCopyFolderModeTest, BitsThatCannotBeSetAreAFailureOfThatFolder) {
-    REQUIRE_ROOT();
+    QV_REQUIRE(RunningAsRoot(), "needs root to act as another user");
     TempDir temp;
     temp.WriteFile("src/d/f", "new");
     temp.WriteFile("dst/d/f", "old");
@@ -330,17 +305,14 @@ TEST(FileCopyFolderModeTest, BitsThatCannotBeSetAreAFailureOfThatFolder) {
     SetMode(temp / "dst/d", 0777);
     SetMode(temp / "src/d", 0755);
 
-    std::string report, list;
-    const int status = RunInChild(
-        [&] {
-            Cls_FileCopy job;
-            if (RunTree(temp, job)) return 1;
-            if (!job.GetStr_Report().ends_with(FailureSection(0, 1, 0, 0))) return 2;
-            const std::string expected =
-                Lines({temp / "src/d/f"}) + "\r\n" + Lines({FailedLine(temp / "dst/d", "アクセスが拒否されました")});
-            return job.getReport_FileList() == expected ? 0 : 3;
-        },
-        true);
+    const int status = RunAsNobody([&] {
+        const JobResult run = RunJob(TreeOptions(temp));
+        if (run.succeeded) return 1;
+        if (!run.report.ends_with(FailureSection(0, 1, 0, 0))) return 2;
+        const std::string expected =
+            Lines({temp / "src/d/f"}) + "\r\n" + Lines({FailedLine(temp / "dst/d", "アクセスが拒否されました")});
+        return run.fileList == expected ? 0 : 3;
+    });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/d/f"), "new");
     EXPECT_EQ(ModeOf(temp / "dst/d"), 0777u);

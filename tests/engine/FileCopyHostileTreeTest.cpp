@@ -28,17 +28,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool RunCopy(const TempDir& temp, bool mirror, Cls_FileCopy& job) {
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(mirror);
-    return job.PFncBln_FileCopy_withCreateFolder();
-}
-
-bool RunCopy(const TempDir& temp, bool mirror) {
-    Cls_FileCopy job;
-    return RunCopy(temp, mirror, job);
+// A run of src into dst, sub-folders included; `change` sets it up further.
+JobResult RunCopy(const TempDir& temp, bool mirror, const std::function<void(RunOptions&)>& change = {}) {
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.mirror = mirror;
+    if (change) change(options);
+    return RunJob(options);
 }
 
 // ---- names ----
@@ -62,24 +58,23 @@ TEST_P(FileCopyNameTest, IsCopiedComparedAndRemovedWhateverItsBytes) {
     temp.WriteFile("dst/orphans/" + c.name + "-dir/x", "orphan folder");
     temp.MakeDir("src/orphans");
 
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunCopy(temp, true, job)) << job.getReport_FileList();
+    const JobResult run = RunCopy(temp, true);
+    ASSERT_TRUE(run.succeeded) << run.fileList;
     EXPECT_EQ(TempDir::ReadFile(temp / ("dst/" + c.name)), "as a file");
     EXPECT_EQ(TempDir::ReadFile(temp / ("dst/folder/" + c.name + "/inside")), "in a folder of that name");
     EXPECT_FALSE(fs::exists(temp / ("dst/orphans/" + c.name)));
     EXPECT_FALSE(fs::exists(temp / ("dst/orphans/" + c.name + "-dir")));
     const std::string src = ShownText(temp / "src");
     const std::string dst = ShownText(temp / "dst");
-    EXPECT_EQ(job.getReport_FileList(),
+    EXPECT_EQ(run.fileList,
               Lines({src + "/" + c.shown, src + "/folder/" + c.shown + "/inside"}) + "\r\n" +
                   Lines({"Remove : " + dst + "/orphans/" + c.shown}) + "\r\n" +
                   Lines({"RemDir : " + dst + "/orphans/" + c.shown + "-dir"}));
 
     // A second run finds the copies equal: nothing is copied again.
-    Cls_FileCopy again;
-    again.setFilter_IsNewDate(true);
-    ASSERT_TRUE(RunCopy(temp, true, again));
-    EXPECT_EQ(again.GetStr_Report(), SyncReport(2, 0, 2, 0, 0));
+    const JobResult again = RunCopy(temp, true, [](RunOptions& o) { o.newerOnly = true; });
+    ASSERT_TRUE(again.succeeded);
+    EXPECT_EQ(again.report, SyncReport(2, 0, 2, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,24 +133,24 @@ TEST(FileCopyDepthTest, TreeDeeperThanThePathLimitIsCopiedAndCleaned) {
     MakeDeepTree(temp / "src", depth, "bottom");
     MakeDeepTree(temp / "dst", depth, "orphan");
 
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunCopy(temp, true, job)) << job.getReport_FileList().substr(0, 300);
+    const JobResult run = RunCopy(temp, true);
+    ASSERT_TRUE(run.succeeded) << run.fileList.substr(0, 300);
     const FolderHandle bottom = OpenDeep(temp / "dst", depth);
     ASSERT_TRUE(bottom.IsOpen());
     EXPECT_EQ(ReadAt(bottom, "leaf"), "bottom");
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 0, 0));
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 0, 0));
     std::string deepest = temp / "src";
     for (int level = 0; level < depth; ++level) deepest += "/ddd";
-    EXPECT_EQ(job.getReport_FileList(), Lines({deepest + "/leaf"}));
+    EXPECT_EQ(run.fileList, Lines({deepest + "/leaf"}));
 
     // The source loses its deep part: the mirror removes it at any depth.
     const FolderHandle shallow = OpenDeep(temp / "src", 10);
     ASSERT_EQ(shallow.RemoveTree("ddd"), 0);
-    Cls_FileCopy mirror;
-    ASSERT_TRUE(RunCopy(temp, true, mirror));
+    const JobResult mirror = RunCopy(temp, true);
+    ASSERT_TRUE(mirror.succeeded);
     EXPECT_FALSE(OpenDeep(temp / "dst", 11).IsOpen());
     EXPECT_TRUE(OpenDeep(temp / "dst", 10).IsOpen());
-    EXPECT_EQ(mirror.GetStr_Report(), SyncReport(0, 0, 0, 1, 0));
+    EXPECT_EQ(mirror.report, SyncReport(0, 0, 0, 1, 0));
     // Paths this deep are past what a whole-path removal reaches.
     EXPECT_EQ(OpenDeep(temp / "dst", 0).RemoveTree("ddd"), 0);
     EXPECT_EQ(OpenDeep(temp / "src", 0).RemoveTree("ddd"), 0);
@@ -204,9 +199,9 @@ TEST(FileCopyRaceTest, FileReplacedByAFolderGivesTheSerialOutcomeEveryTime) {
         for (int i = 0; i < 20; ++i) temp.WriteFile("src/" + std::to_string(100 + i), "top");
         for (int i = 0; i < 5; ++i) temp.WriteFile("src/x/" + std::to_string(i), "in x");
         temp.WriteFile("dst/x", "a file in the way");
-        Cls_FileCopy job;
-        ASSERT_TRUE(RunCopy(temp, true, job)) << job.getReport_FileList();
-        ASSERT_EQ(job.GetStr_Report(), SyncReport(25, 25, 25, 0, 1)) << round;
+        const JobResult run = RunCopy(temp, true);
+        ASSERT_TRUE(run.succeeded) << run.fileList;
+        ASSERT_EQ(run.report, SyncReport(25, 25, 25, 0, 1)) << round;
         for (int i = 0; i < 5; ++i) EXPECT_EQ(TempDir::ReadFile(temp / ("dst/x/" + std::to_string(i))), "in x");
     }
 }
@@ -228,24 +223,21 @@ TEST(FileCopyInterruptedTest, TemporariesOfAKilledRunAreRemovedByTheNextRun) {
 
     const pid_t child = ::fork();
     if (child == 0) {
-        Cls_FileCopy job;
-        job.setProp_PathFrom(temp / "src");
-        job.setProp_PathTo(temp / "dst");
-        job.PFncBln_FileCopy_withCreateFolder();
+        RunJob(OptionsFor(temp / "src", temp / "dst"));
         ::_exit(0);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunCopy(temp, false, job));
+    const JobResult run = RunCopy(temp, false);
+    ASSERT_TRUE(run.succeeded);
     for (const std::string& entry : TreeOf(temp / "dst")) {
         EXPECT_EQ(entry.find(".qvtmp"), std::string::npos) << entry;
     }
     for (int i = 0; i < 20; ++i) EXPECT_EQ(TempDir::ReadFile(temp / ("dst/f" + std::to_string(i))), big);
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/sub/g"), "in sub");
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(21, 21, 21));
+    EXPECT_EQ(run.report, CopyReport(21, 21, 21));
 }
 
 // ---- holes ----
@@ -266,7 +258,7 @@ TEST(FileCopySparseTest, SparseFileKeepsItsHoles) {
     ASSERT_EQ(::stat(source.c_str(), &in), 0);
     if (in.st_blocks * 512 >= size) GTEST_SKIP() << "this file system does not keep holes";
 
-    ASSERT_TRUE(RunCopy(temp, false));
+    ASSERT_TRUE(RunCopy(temp, false).succeeded);
     struct stat out {};
     ASSERT_EQ(::stat((temp / "dst/sparse").c_str(), &out), 0);
     EXPECT_EQ(out.st_size, size);
@@ -293,15 +285,15 @@ TEST(FileCopyFailureTest, FullDiskKeepsTheOldCopiesAndReportsEachFile) {
     temp.WriteFile("src/b", std::string(400 * 1024, 'b'));
     temp.WriteFile("src/c", "small");
 
-    Cls_FileCopy job;
-    EXPECT_FALSE(RunCopy(temp, false, job));
+    const JobResult run = RunCopy(temp, false);
+    EXPECT_FALSE(run.succeeded);
     // a fits; b does not, so its old copy stays whole; c still goes.
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a"), std::string(400 * 1024, 'a'));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/b"), "old b");
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/c"), "small");
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(2, 2, 3) + FailureSection(1, 0, 0, 0));
-    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a", temp / "src/c"}) + "\r\n" +
-                                            Lines({FailedLine(temp / "src/b", "ディスクの空き容量が足りません")}));
+    EXPECT_EQ(run.report, CopyReport(2, 2, 3) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.fileList, Lines({temp / "src/a", temp / "src/c"}) + "\r\n" +
+                                Lines({FailedLine(temp / "src/b", "ディスクの空き容量が足りません")}));
     for (const std::string& entry : TreeOf(temp / "dst")) EXPECT_EQ(entry.find(".qvtmp"), std::string::npos) << entry;
 }
 
@@ -310,12 +302,12 @@ TEST(FileCopyFailureTest, FolderBlockedByAFileFailsItsFilesAndTheFolder) {
     temp.WriteFile("src/sub/a", "a");
     temp.WriteFile("src/sub/deeper/b", "b");
     temp.WriteFile("dst/sub", "a file where the folder goes");
-    Cls_FileCopy job;
-    EXPECT_FALSE(RunCopy(temp, false, job));
+    const JobResult run = RunCopy(temp, false);
+    EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/sub"), "a file where the folder goes");
     const std::string reason = "同じ名前のファイルまたはリンクがあります";
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(0, 0, 2) + FailureSection(2, 1, 0, 0));
-    EXPECT_EQ(job.getReport_FileList(),
+    EXPECT_EQ(run.report, CopyReport(0, 0, 2) + FailureSection(2, 1, 0, 0));
+    EXPECT_EQ(run.fileList,
               Lines({FailedLine(temp / "dst/sub", reason), FailedLine(temp / "src/sub/a", reason),
                      FailedLine(temp / "src/sub/deeper/b", reason)}));
 }
@@ -332,7 +324,7 @@ struct PermissionCase {
 class FileCopyPermissionTest : public ::testing::TestWithParam<PermissionCase> {};
 
 TEST_P(FileCopyPermissionTest, IsReportedAsAFailure) {
-    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to act as nobody");
+    QV_REQUIRE(RunningAsRoot(), "needs root to act as nobody");
     const PermissionCase& c = GetParam();
     TempDir temp;
     temp.WriteFile("src/a", "a");
@@ -345,14 +337,12 @@ TEST_P(FileCopyPermissionTest, IsReportedAsAFailure) {
     for (std::size_t at = expected.find('@'); at != std::string::npos; at = expected.find('@', at)) {
         expected.replace(at, 1, temp.Path());
     }
-    const int status = RunInChild(
-        [&] {
-            Cls_FileCopy job;
-            if (RunCopy(temp, true, job)) return 1;
-            if (!job.GetStr_Report().ends_with(c.expectedFailures)) return 2;
-            return job.getReport_FileList() == expected ? 0 : 3;
-        },
-        true);
+    const int status = RunAsNobody([&] {
+        const JobResult run = RunCopy(temp, true);
+        if (run.succeeded) return 1;
+        if (!run.report.ends_with(c.expectedFailures)) return 2;
+        return run.fileList == expected ? 0 : 3;
+    });
     EXPECT_EQ(status, 0);
 }
 

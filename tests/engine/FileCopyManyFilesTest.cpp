@@ -54,16 +54,15 @@ TEST_P(FileCopyManyFilesTest, ReportsEveryFileInWalkOrder) {
     temp.MakeDir("dst/big/f200");
 
     ScriptedMessageBoxBackend boxes;
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.MsgDisplayFlg_Prop(true);
-    job.setIsNoPath(c.namesOnly);
-    job.setFilter_IsNewDate(c.dateCheck);
-    job.setIsWithoutReadOnly(c.keepReadOnly);
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.showMessages = true;
+    options.namesOnly = c.namesOnly;
+    options.newerOnly = c.dateCheck;
+    options.skipReadOnly = c.keepReadOnly;
+    const JobResult run = RunJob(options);
     // The folders in the way (and a kept read-only copy) fail their files.
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_FALSE(run.succeeded);
 
     std::vector<std::string> lines;
     std::vector<std::string> failed;
@@ -93,9 +92,9 @@ TEST_P(FileCopyManyFilesTest, ReportsEveryFileInWalkOrder) {
     lines.push_back(c.namesOnly ? "inner" : temp / "src/big/sub/inner");
     ++copied;
 
-    EXPECT_EQ(job.getReport_FileList(), Lines(lines) + "\r\n" + Lines(failed));
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(copied + notNewer, copied, FileCount + 1) +
-                                       FailureSection(static_cast<int>(failed.size()), 0, 0, 0));
+    EXPECT_EQ(run.fileList, Lines(lines) + "\r\n" + Lines(failed));
+    EXPECT_EQ(run.report, CopyReport(copied + notNewer, copied, FileCount + 1) +
+                              FailureSection(static_cast<int>(failed.size()), 0, 0, 0));
     std::vector<std::string> shown;
     for (const auto& box : boxes.Boxes()) shown.push_back(box.prompt);
     EXPECT_EQ(shown, prompts);
@@ -123,19 +122,18 @@ TEST(FileCopyManyFilesTest, MirroringRemovesManyOrphansAndListsThemInOrder) {
     }
     temp.WriteFile("dst/f/only/x", "a folder of its own goes as a folder");
 
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    job.setFilter_IsNewDate(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.mirror = true;
+    options.newerOnly = true;
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
 
     std::vector<std::string> expectedTree{"f/"};
     for (int i = 0; i < FileCount; ++i) expectedTree.push_back("f/" + FileName(i));
     EXPECT_EQ(TreeOf(temp / "dst"), expectedTree);
-    EXPECT_EQ(job.getReport_FileList(), Lines(removed) + "\r\n" + Lines({"RemDir : " + temp / "dst/f/only"}));
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(FileCount, 0, FileCount, 1, FileCount));
+    EXPECT_EQ(run.fileList, Lines(removed) + "\r\n" + Lines({"RemDir : " + temp / "dst/f/only"}));
+    EXPECT_EQ(run.report, SyncReport(FileCount, 0, FileCount, 1, FileCount));
 }
 
 // A file that fails in a folder of many ends nothing: the files after it
@@ -148,22 +146,20 @@ TEST(FileCopyManyFilesTest, VanishingSourcesAreSkippedAndShownInOrder) {
         if (shown == temp / "src/f005" || shown == temp / "src/f033") fs::remove(shown);
     };
     ScriptedMessageBoxBackend boxes;
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.SetShowControl(&box);
-    job.MsgDisplayFlg_Prop(true);
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.showMessages = true;
+    const JobResult run = RunJob(options, {.showControl = &box});
+    EXPECT_FALSE(run.succeeded);
 
     std::vector<std::string> lines;
     for (int i = 0; i < 40; ++i) {
         if (i != 5 && i != 33) lines.push_back(temp / ("src/" + FileName(i)));
     }
-    EXPECT_EQ(job.getReport_FileList(),
+    EXPECT_EQ(run.fileList,
               Lines(lines) + "\r\n" +
                   Lines({FailedLine(temp / "src/f005", "見つかりません"), FailedLine(temp / "src/f033", "見つかりません")}));
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(38, 38, 40) + FailureSection(2, 0, 0, 0));
+    EXPECT_EQ(run.report, CopyReport(38, 38, 40) + FailureSection(2, 0, 0, 0));
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[0].prompt, RuntimeErrorPrompt(53, "No such file or directory: " + temp / "src/f005"));
     EXPECT_EQ(boxes.Boxes()[1].prompt, RuntimeErrorPrompt(53, "No such file or directory: " + temp / "src/f033"));

@@ -100,8 +100,7 @@ RunResult RunWithLittleMemory(Cls_FileCopy& job, std::size_t headroom, const std
             out << (succeeded ? '1' : '0') << (job.EndedEarly() ? '1' : '0') << job.GetStr_Report() << '\f'
                 << job.getReport_FileList();
             return out.good() ? 0 : 12;
-        },
-        false);
+        });
     RunResult result;
     result.childStatus = status;
     std::ifstream in(resultFile, std::ios::binary);
@@ -158,13 +157,14 @@ TEST_P(FileCopyOutOfMemoryTest, RunEndsAsFailedAndSaysWhere) {
     for (int file = 0; file < 200; ++file) temp.WriteFile("dst/orphan" + std::to_string(file), "o");
 
     FakeProgressBox box;
+    RunOptions options = OptionsFor(source, temp / "dst");
+    options.topFolderOnly = c.folders == 0;
+    options.skipReadOnly = false;
+    options.mirror = c.synchronize;
+    options.workerThreads = c.threads;
+    // Set up here, not in the child: under the limit only the run itself may allocate.
     Cls_FileCopy job;
-    job.setProp_PathFrom(source);
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(c.folders == 0);
-    job.setIsWithoutReadOnly(false);
-    job.setIsSynchronized(c.synchronize);
-    job.setWorkerThreads(c.threads);
+    job.SetOptions(options);
     if (c.progressBox) job.SetShowControl(&box);
     const RunResult run = RunWithLittleMemory(job, c.headroomKiB << 10, temp / "result");
 

@@ -86,14 +86,14 @@ struct PlanCase {
 
 class FileCopyPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
-void Configure(Cls_FileCopy& job, const TempDir& temp, const PlanCase& c) {
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    job.setFilter_IsNewDate(c.dateCheck);
-    job.setIsWithoutReadOnly(c.keepReadOnly);
-    if (c.excludeLogs) job.setFilter_AddExtension(".log");
+RunOptions PlanOptions(const TempDir& temp, const PlanCase& c) {
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.mirror = true;
+    options.newerOnly = c.dateCheck;
+    options.skipReadOnly = c.keepReadOnly;
+    if (c.excludeLogs) options.AddEnding(".log");
+    return options;
 }
 
 TEST_P(FileCopyPlanTest, DryRunChangesNothingAndForetellsTheRealRun) {
@@ -104,21 +104,20 @@ TEST_P(FileCopyPlanTest, DryRunChangesNothingAndForetellsTheRealRun) {
         const auto sourceBefore = Snapshot(temp / "src");
         const auto destBefore = Snapshot(temp / "dst");
 
-        Cls_FileCopy dry;
-        Configure(dry, temp, c);
-        dry.setIsDryRun(true);
-        const bool dryResult = dry.PFncBln_FileCopy_withCreateFolder();
+        RunOptions options = PlanOptions(temp, c);
+        options.dryRun = true;
+        const JobResult dry = RunJob(options);
         EXPECT_EQ(Snapshot(temp / "dst"), destBefore) << "seed " << seed;
         EXPECT_EQ(Snapshot(temp / "src"), sourceBefore) << "seed " << seed;
 
-        Cls_FileCopy real;
-        Configure(real, temp, c);
-        real.setIsRecordPlan(true);
-        EXPECT_EQ(real.PFncBln_FileCopy_withCreateFolder(), dryResult) << "seed " << seed;
-        EXPECT_EQ(real.getReport_Plan(), dry.getReport_Plan()) << "seed " << seed;
-        EXPECT_EQ(real.GetStr_Report(), dry.GetStr_Report()) << "seed " << seed;
-        EXPECT_EQ(real.getReport_FileList(), dry.getReport_FileList()) << "seed " << seed;
-        EXPECT_NE(dry.getReport_Plan().find("Remove : " + temp / "dst/x"), std::string::npos);
+        options.dryRun = false;
+        options.recordPlan = true;
+        const JobResult real = RunJob(options);
+        EXPECT_EQ(real.succeeded, dry.succeeded) << "seed " << seed;
+        EXPECT_EQ(real.plan, dry.plan) << "seed " << seed;
+        EXPECT_EQ(real.report, dry.report) << "seed " << seed;
+        EXPECT_EQ(real.fileList, dry.fileList) << "seed " << seed;
+        EXPECT_NE(dry.plan.find("Remove : " + temp / "dst/x"), std::string::npos);
         EXPECT_EQ(TempDir::ReadFile(temp / "dst/x/inner"), "a folder where the destination has a file");
     }
 }
@@ -209,19 +208,19 @@ void ExpectParallelAsSerial(const PlanCase& c, unsigned seed, Make make, Setup s
     TempDir serialTree, parallelTree;
     make(serialTree, seed);
     make(parallelTree, seed);
-    Cls_FileCopy serial, parallel;
-    for (Cls_FileCopy* job : {&serial, &parallel}) job->setIsRecordPlan(true);
-    Configure(serial, serialTree, c);
-    Configure(parallel, parallelTree, c);
-    setup(serial, serialTree);
-    setup(parallel, parallelTree);
-    serial.setWorkerThreads(1);
-    parallel.setWorkerThreads(16);
-    EXPECT_EQ(serial.PFncBln_FileCopy_withCreateFolder(), parallel.PFncBln_FileCopy_withCreateFolder());
+    RunOptions serialOptions = PlanOptions(serialTree, c), parallelOptions = PlanOptions(parallelTree, c);
+    setup(serialOptions, serialTree);
+    setup(parallelOptions, parallelTree);
+    for (RunOptions* options : {&serialOptions, &parallelOptions}) options->recordPlan = true;
+    serialOptions.workerThreads = 1;
+    parallelOptions.workerThreads = 16;
+    const JobResult serial = RunJob(serialOptions);
+    const JobResult parallel = RunJob(parallelOptions);
+    EXPECT_EQ(serial.succeeded, parallel.succeeded);
     const std::string a = serialTree.Path(), b = parallelTree.Path();
-    EXPECT_EQ(WithoutRoot(serial.GetStr_Report(), a), WithoutRoot(parallel.GetStr_Report(), b)) << seed;
-    EXPECT_EQ(WithoutRoot(serial.getReport_FileList(), a), WithoutRoot(parallel.getReport_FileList(), b)) << seed;
-    EXPECT_EQ(WithoutRoot(serial.getReport_Plan(), a), WithoutRoot(parallel.getReport_Plan(), b)) << seed;
+    EXPECT_EQ(WithoutRoot(serial.report, a), WithoutRoot(parallel.report, b)) << seed;
+    EXPECT_EQ(WithoutRoot(serial.fileList, a), WithoutRoot(parallel.fileList, b)) << seed;
+    EXPECT_EQ(WithoutRoot(serial.plan, a), WithoutRoot(parallel.plan, b)) << seed;
     EXPECT_EQ(Differences(Snapshot(serialTree / "dst", false), Snapshot(parallelTree / "dst", false)),
               std::vector<std::string>{})
         << seed;
@@ -232,23 +231,23 @@ TEST_P(FileCopyPlanTest, ParallelRunGivesWhatARunOnOneThreadGives) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         // Read-only copies the run may not clear, and a folder in a file's way: failures.
         ExpectParallelAsSerial(GetParam(), seed, MakeTree,
-                               [](Cls_FileCopy&, const TempDir& tree) { tree.MakeDir("dst/d0/f7.txt"); });
+                               [](RunOptions&, const TempDir& tree) { tree.MakeDir("dst/d0/f7.txt"); });
     }
 }
 
 TEST_P(FileCopyPlanTest, WideTreeParallelRunGivesWhatARunOnOneThreadGives) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
-        ExpectParallelAsSerial(GetParam(), seed, MakeWideTree, [](Cls_FileCopy& job, const TempDir&) {
-            job.setFilter_AddFolder("w140");
-            job.setFilter_AddFolder("s1");
-            job.setIsLimit_Folder(true);
+        ExpectParallelAsSerial(GetParam(), seed, MakeWideTree, [](RunOptions& options, const TempDir&) {
+            options.AddFolder("w140");
+            options.AddFolder("s1");
+            options.excludeFolders = true;
         });
     }
 }
 
 TEST_P(FileCopyPlanTest, LargeFolderParallelRunGivesWhatARunOnOneThreadGives) {
     for (unsigned seed = 1; seed <= 2; ++seed) {
-        ExpectParallelAsSerial(GetParam(), seed, MakeLargeFolder, [](Cls_FileCopy&, const TempDir&) {});
+        ExpectParallelAsSerial(GetParam(), seed, MakeLargeFolder, [](RunOptions&, const TempDir&) {});
     }
 }
 
@@ -258,28 +257,25 @@ TEST(FileCopyPlanTest, RealRunRemovesOnlyWhatThePreviewAllowed) {
     temp.WriteFile("dst/shown-file", "1");
     temp.WriteFile("dst/shown-dir/a", "2");
     temp.WriteFile("dst/came-back", "3");
-    Cls_FileCopy preview;
-    preview.setProp_PathFrom(temp / "src");
-    preview.setProp_PathTo(temp / "dst");
-    preview.setIsSynchronized(true);
-    preview.setIsDryRun(true);
-    ASSERT_TRUE(preview.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(preview.GetPlannedFileRemovals(), (std::vector<std::string>{temp / "dst/came-back", temp / "dst/shown-file"}));
-    EXPECT_EQ(preview.GetPlannedFolderRemovals(), (std::vector<std::string>{temp / "dst/shown-dir"}));
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.mirror = true;
+    options.dryRun = true;
+    const JobResult preview = RunJob(options);
+    ASSERT_TRUE(preview.succeeded);
+    EXPECT_EQ(preview.plannedFileRemovals, (std::vector<std::string>{temp / "dst/came-back", temp / "dst/shown-file"}));
+    EXPECT_EQ(preview.plannedFolderRemovals, (std::vector<std::string>{temp / "dst/shown-dir"}));
 
     // Meanwhile one orphan gets its source back and a new orphan appears.
     temp.WriteFile("src/came-back", "3");
     temp.WriteFile("dst/appeared-since", "4");
-    std::vector<std::string> allowed = preview.GetPlannedFileRemovals();
-    allowed.insert(allowed.end(), preview.GetPlannedFolderRemovals().begin(), preview.GetPlannedFolderRemovals().end());
-    Cls_FileCopy real;
-    real.setProp_PathFrom(temp / "src");
-    real.setProp_PathTo(temp / "dst");
-    real.setIsSynchronized(true);
-    real.setRemovalAllowList(allowed);
-    ASSERT_TRUE(real.PFncBln_FileCopy_withCreateFolder());
+    std::vector<std::string> allowed = preview.plannedFileRemovals;
+    allowed.insert(allowed.end(), preview.plannedFolderRemovals.begin(), preview.plannedFolderRemovals.end());
+    options.dryRun = false;
+    options.removalAllowList = allowed;
+    const JobResult real = RunJob(options);
+    ASSERT_TRUE(real.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"appeared-since", "came-back", "keep"}));
-    EXPECT_EQ(real.GetStr_Report(), SyncReport(2, 2, 2, 1, 1));
+    EXPECT_EQ(real.report, SyncReport(2, 2, 2, 1, 1));
 }
 
 }  // namespace

@@ -26,17 +26,16 @@ TEST_P(FileCopyRootSpellingTest, EveryPathMapsOntoItsCounterpart) {
     temp.MakeDir("x");
     temp.WriteFile("dst/gone", "removed");
     temp.WriteFile("dst/sub/gone", "removed");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(Spell(temp, GetParam().first));
-    job.setProp_PathTo(Spell(temp, GetParam().second));
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder()) << job.GetStr_RefusalReason();
+    RunOptions options = OptionsFor(Spell(temp, GetParam().first), Spell(temp, GetParam().second));
+    options.topFolderOnly = false;
+    options.mirror = true;
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded) << run.refusal;
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a", "sub/", "sub/b"}));
     EXPECT_EQ(TreeOf(temp / "src"), (std::vector<std::string>{"a", "sub/", "sub/b"}));
     const std::string dst = temp / "dst";
-    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a", temp / "src/sub/b"}) + "\r\n" +
-                                            Lines({"Remove : " + dst + "/gone", "Remove : " + dst + "/sub/gone"}));
+    EXPECT_EQ(run.fileList, Lines({temp / "src/a", temp / "src/sub/b"}) + "\r\n" +
+                                Lines({"Remove : " + dst + "/gone", "Remove : " + dst + "/sub/gone"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, FileCopyRootSpellingTest,
@@ -50,25 +49,20 @@ TEST(FileCopyRootSpellingTest, RelativeRootsFollowTheCurrentFolder) {
     temp.MakeDir("dst");
     const std::string before = fs::current_path().string();
     fs::current_path(temp.Path());
-    Cls_FileCopy job;
-    job.setProp_PathFrom("src");
-    job.setProp_PathTo("dst/");
-    const bool ran = job.PFncBln_FileCopy_withCreateFolder();
+    const JobResult run = RunJob(OptionsFor("src", "dst/"));
     fs::current_path(before);
-    ASSERT_TRUE(ran);
+    ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a"}));
+    EXPECT_EQ(run.fileList, Lines({temp / "src/a"}));
 }
 
 TEST(FileCopyRootSpellingTest, NamesEndingInBlanksKeepTheirBlanks) {
     TempDir temp;
     temp.WriteFile("src/dir /a ", "a");
     temp.WriteFile("src/dir/b", "b");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst ");
-    job.setIsNoAnderTheWorld(false);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst ");
+    options.topFolderOnly = false;
+    ASSERT_TRUE(RunJob(options).succeeded);
     EXPECT_EQ(TreeOf(temp / "dst "), (std::vector<std::string>{"dir /", "dir /a ", "dir/", "dir/b"}));
     EXPECT_FALSE(temp.Exists("dst"));
 }
@@ -84,14 +78,13 @@ TEST_P(FileCopyDestinationInsideTest, IsNeverWalked) {
     temp.MakeDir("src/backup");
     fs::create_directory_symlink(temp / "src/backup", temp / "alias");
     fs::create_directory_symlink(temp / "src", temp / "srclink");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / GetParam());
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder()) << job.GetStr_RefusalReason();
+    RunOptions options = OptionsFor(temp / "src", temp / GetParam());
+    options.topFolderOnly = false;
+    options.mirror = true;
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded) << run.refusal;
     EXPECT_EQ(TreeOf(temp / "src/backup"), (std::vector<std::string>{"f", "sub/", "sub/g"}));
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(2, 2, 2, 0, 0));
+    EXPECT_EQ(run.report, SyncReport(2, 2, 2, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, FileCopyDestinationInsideTest,
@@ -102,11 +95,9 @@ TEST(FileCopyDestinationInsideTest, CreatedByTheRunItselfIsNotWalkedEither) {
     TempDir temp;
     temp.WriteFile("src/f", "f");
     temp.WriteFile("src/deep/g", "g");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "src/deep/backup");
-    job.setIsNoAnderTheWorld(false);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "src/deep/backup");
+    options.topFolderOnly = false;
+    ASSERT_TRUE(RunJob(options).succeeded);
     EXPECT_EQ(TreeOf(temp / "src/deep/backup"), (std::vector<std::string>{"deep/", "deep/g", "f"}));
 }
 
@@ -136,19 +127,18 @@ TEST_P(FileCopyRefusalTest, TouchesNothingAndSaysWhy) {
     fs::create_directory_symlink(temp / "dst/inner", temp / "innerlink");
     fs::create_directory_symlink(temp / "dst", temp / "dstlink");
     const auto before = TreeOf(temp.Path());
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / c.source);
-    job.setProp_PathTo(temp / c.destination);
-    job.setIsSynchronized(c.synchronized);
-    job.setIsNoAnderTheWorld(false);
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / c.source, temp / c.destination);
+    options.mirror = c.synchronized;
+    options.topFolderOnly = false;
+    const JobResult run = RunJob(options);
+    EXPECT_FALSE(run.succeeded);
     std::string reason = c.reason;
     if (c.shownSource) {
         reason += "\r\nｺﾋﾟｰ元[" + temp / c.shownSource + "]\r\nｺﾋﾟｰ先[" + temp / c.shownDestination + "]";
     }
-    EXPECT_EQ(job.GetStr_RefusalReason(), reason);
+    EXPECT_EQ(run.refusal, reason);
     EXPECT_EQ(TreeOf(temp.Path()), before);
-    EXPECT_EQ(job.getReport_FileList(), "なし");
+    EXPECT_EQ(run.fileList, "なし");
 }
 
 const char* const SameFolder = "コピー元とコピー先が同じフォルダです。";
@@ -185,14 +175,12 @@ TEST(FileCopyRefusalTest, SourceInsideThroughABindMountIsRefused) {
     fstest::BindMount view(temp / "dst", temp / "view");
     QV_REQUIRE(view.Mounted(), "no bind mount can be made here");
     for (const bool synchronized : {false, true}) {
-        Cls_FileCopy job;
-        job.setProp_PathFrom(temp / "view/a");
-        job.setProp_PathTo(temp / "dst");
-        job.setIsNoAnderTheWorld(false);
-        job.setIsSynchronized(synchronized);
-        EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-        EXPECT_EQ(job.GetStr_RefusalReason().rfind("コピー元がコピー先のフォルダの中にあるため", 0), 0u)
-            << job.GetStr_RefusalReason();
+        RunOptions options = OptionsFor(temp / "view/a", temp / "dst");
+        options.topFolderOnly = false;
+        options.mirror = synchronized;
+        const JobResult run = RunJob(options);
+        EXPECT_FALSE(run.succeeded);
+        EXPECT_EQ(run.refusal.rfind("コピー元がコピー先のフォルダの中にあるため", 0), 0u) << run.refusal;
         EXPECT_EQ(TempDir::ReadFile(temp / "dst/a/f"), "the source's own file");
     }
 }
@@ -201,14 +189,15 @@ TEST(FileCopyRefusalTest, ReasonIsClearedByARunThatGoesAhead) {
     TempDir temp;
     temp.WriteFile("src/a", "a");
     Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "src");
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.GetStr_RefusalReason(), SameFolder);
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    EXPECT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.GetStr_RefusalReason(), "");
+    RunOptions options = OptionsFor(temp / "src", temp / "src");
+    const JobResult refused = RunJob(job, options);
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_EQ(refused.refusal, SameFolder);
+    options.destination = temp / "dst";
+    options.topFolderOnly = false;
+    const JobResult ran = RunJob(job, options);
+    EXPECT_TRUE(ran.succeeded);
+    EXPECT_EQ(ran.refusal, "");
 }
 
 // ---- links ----
@@ -241,14 +230,13 @@ TEST(FileCopyLinkTest, DestinationLinksAreRemovedAsLinks) {
     temp.MakeDir("dst/olddir");
     fs::create_directory_symlink(temp / "outside/dir", temp / "dst/olddir/in");
     fs::create_symlink(temp / "outside/ro.txt", temp / "dst/olddir/ro");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsSynchronized(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.mirror = true;
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), std::vector<std::string>{});
     outside.ExpectUntouched();
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(0, 0, 0, 2, 1));
+    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 2, 1));
 }
 
 TEST(FileCopyLinkTest, LinkedSourceFolderIsNotEnteredAndItsCounterpartStays) {
@@ -257,12 +245,10 @@ TEST(FileCopyLinkTest, LinkedSourceFolderIsNotEnteredAndItsCounterpartStays) {
     temp.WriteFile("src/f", "f");
     fs::create_directory_symlink(temp / "outside/dir", temp / "src/linked");
     temp.WriteFile("dst/linked/kept", "stays: the source has an entry of that name");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.mirror = true;
+    ASSERT_TRUE(RunJob(options).succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"f", "linked/", "linked/kept"}));
     outside.ExpectUntouched();
 }
@@ -293,17 +279,15 @@ TEST_P(FileCopyLinkedFolderTest, IsNeverFollowed) {
     box.onPump = [&](const std::string& shown) {
         if (c.duringRun && shown == temp / "src/sub") swap();
     };
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    job.setIsWithoutReadOnly(false);
-    job.SetShowControl(&box);
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.mirror = true;
+    options.skipReadOnly = false;
+    const JobResult run = RunJob(options, {.showControl = &box});
     // A link standing where a destination folder must be is never written
     // through, so the file that belongs there is reported as not copied.
     const bool blocked = !c.sourceSide && !c.duringRun;
-    EXPECT_EQ(job.PFncBln_FileCopy_withCreateFolder(), !blocked);
+    EXPECT_EQ(run.succeeded, !blocked);
     outside.ExpectUntouched();
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/f"), "f");
     // Nothing came in from the outside folder, nothing left the destination;
@@ -311,7 +295,7 @@ TEST_P(FileCopyLinkedFolderTest, IsNeverFollowed) {
     EXPECT_EQ(TreeOf(temp / "dst"), c.sourceSide ? (std::vector<std::string>{"f", "sub/", "sub/g"})
                                                  : (std::vector<std::string>{"f", "sub@"}));
     if (blocked) {
-        EXPECT_EQ(job.getReport_FileList(),
+        EXPECT_EQ(run.fileList,
                   Lines({temp / "src/f"}) + "\r\n" +
                       Lines({FailedLine(temp / "dst/sub", "同じ名前のファイルまたはリンクがあります"),
                              FailedLine(temp / "src/sub/g", "同じ名前のファイルまたはリンクがあります")}));
@@ -332,15 +316,14 @@ TEST_P(FileCopyDestinationLinkTest, IsReplacedByARegularFileNeverWrittenThrough)
     temp.WriteFile("src/a", "new");
     temp.MakeDir("dst");
     fs::create_symlink(temp / "outside/ro.txt", temp / "dst/a");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsWithoutReadOnly(GetParam());
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.skipReadOnly = GetParam();
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
     outside.ExpectUntouched();
-    EXPECT_FALSE(IsLink(temp / "dst/a"));
+    EXPECT_FALSE(IsSymlink(temp / "dst/a"));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a"), "new");
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 1));
+    EXPECT_EQ(run.report, CopyReport(1, 1, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadOnlyStep, FileCopyDestinationLinkTest, ::testing::Values(true, false),
@@ -357,7 +340,7 @@ void ExpectOldCopyKept(const TempDir& temp) {
 }
 
 // Runs src into dst while src/a vanishes the moment the walk shows it
-// (after its folder was listed); `configure` sets the job up further.
+// (after its folder was listed); `configure` sets the run up further.
 // Expects the run to fail with a reported as not found and b copied.
 template <typename Configure>
 void ExpectVanishedSourceReported(const TempDir& temp, Configure configure) {
@@ -365,14 +348,12 @@ void ExpectVanishedSourceReported(const TempDir& temp, Configure configure) {
     box.onPump = [&](const std::string& shown) {
         if (shown == temp / "src/a") fs::remove(shown);
     };
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    configure(job);
-    job.SetShowControl(&box);
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
-    EXPECT_EQ(job.getReport_FileList(),
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    configure(options);
+    const JobResult run = RunJob(options, {.showControl = &box});
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.report, CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.fileList,
               Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", "見つかりません")}));
 }
 
@@ -381,7 +362,7 @@ TEST(FileCopyFailedCopyTest, VanishedSource) {
     temp.WriteFile("src/a", "new a");
     temp.WriteFile("src/b", "b");
     temp.WriteFile("dst/a", "old a");
-    ExpectVanishedSourceReported(temp, [](Cls_FileCopy&) {});
+    ExpectVanishedSourceReported(temp, [](RunOptions&) {});
     ExpectOldCopyKept(temp);
 }
 
@@ -391,24 +372,23 @@ TEST(FileCopyFailedCopyTest, TimeThatCannotBeReadForTheDateWindow) {
     TempDir temp;
     temp.WriteFile("src/a", "a");
     temp.WriteFile("src/b", "b");
-    ExpectVanishedSourceReported(temp, [](Cls_FileCopy& job) { job.setFilter_SetDateIsNewerThanFileDate("20000101"); });
+    ExpectVanishedSourceReported(
+        temp, [](RunOptions& options) { options.newerThan = RunOptions::DateBoundText("20000101", "000000"); });
 }
 
 // Copies src into dst in a child process after `restrict` has limited it;
 // 0 when the run failed and reported b copied and a failed for `reason`.
-int CopyInChild(const TempDir& temp, bool asNobody, const std::string& reason, const std::function<void()>& restrict) {
+int CopyInChild(const TempDir& temp, ChildUser user, const std::string& reason, const std::function<void()>& restrict) {
     return RunInChild(
         [&] {
             restrict();
-            Cls_FileCopy job;
-            job.setProp_PathFrom(temp / "src");
-            job.setProp_PathTo(temp / "dst");
-            if (job.PFncBln_FileCopy_withCreateFolder()) return 1;
-            if (job.GetStr_Report() != CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0)) return 2;
+            const JobResult run = RunJob(OptionsFor(temp / "src", temp / "dst"));
+            if (run.succeeded) return 1;
+            if (run.report != CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0)) return 2;
             const std::string list = Lines({temp / "src/b"}) + "\r\n" + Lines({FailedLine(temp / "src/a", reason)});
-            return job.getReport_FileList() == list ? 0 : 3;
+            return run.fileList == list ? 0 : 3;
         },
-        asNobody);
+        user);
 }
 
 TEST(FileCopyFailedCopyTest, FullDiskAsAFileSizeLimit) {
@@ -416,7 +396,7 @@ TEST(FileCopyFailedCopyTest, FullDiskAsAFileSizeLimit) {
     temp.WriteFile("src/a", std::string(256 * 1024, 'n'));
     temp.WriteFile("src/b", "b");
     temp.WriteFile("dst/a", "old a");
-    EXPECT_EQ(CopyInChild(temp, false, "ファイルが大きすぎます",
+    EXPECT_EQ(CopyInChild(temp, ChildUser::Same, "ファイルが大きすぎます",
                           [] {
                               std::signal(SIGXFSZ, SIG_IGN);
                               const struct rlimit limit = {64 * 1024, 64 * 1024};
@@ -432,7 +412,7 @@ TEST(FileCopyFailedCopyTest, UnreadableSource) {
     temp.WriteFile("src/b", "b");
     temp.WriteFile("dst/a", "old a");
     GiveTreeToNobody(temp);
-    EXPECT_EQ(CopyInChild(temp, true, "アクセスが拒否されました", [] {}), 0);
+    EXPECT_EQ(CopyInChild(temp, ChildUser::Nobody, "アクセスが拒否されました", [] {}), 0);
     ExpectOldCopyKept(temp);
 }
 
@@ -455,22 +435,18 @@ TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
     GiveTreeToNobody(temp);
     SetMode(temp / "src/locked", 0000);
     SetMode(temp / "src/nosearch", 0444);
-    const int status = RunInChild(
-        [&] {
-            Cls_FileCopy job;
-            job.setProp_PathFrom(temp / "src");
-            job.setProp_PathTo(temp / "dst");
-            job.setIsNoAnderTheWorld(false);
-            job.setIsSynchronized(true);
-            // A file could not be read, a link's target could not be told,
-            // two folders could not be listed (one without the search bit
-            // cannot be looked into at all).
-            if (job.PFncBln_FileCopy_withCreateFolder()) return 1;
-            const std::string report = job.GetStr_Report();
-            const std::string failures = FailureSection(2, 0, 2, 0);
-            return report.size() > failures.size() && report.ends_with(failures) ? 0 : 2;
-        },
-        true);
+    const int status = RunAsNobody([&] {
+        RunOptions options = OptionsFor(temp / "src", temp / "dst");
+        options.topFolderOnly = false;
+        options.mirror = true;
+        // A file could not be read, a link's target could not be told, two
+        // folders could not be listed (one without the search bit cannot be
+        // looked into at all).
+        const JobResult run = RunJob(options);
+        if (run.succeeded) return 1;
+        const std::string failures = FailureSection(2, 0, 2, 0);
+        return run.report.size() > failures.size() && run.report.ends_with(failures) ? 0 : 2;
+    });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(TreeOf(temp / "dst"),
               (std::vector<std::string>{"blind-link", "gone-file-kept", "locked/", "locked/f", "locked/sub/", "locked/sub/g",

@@ -25,22 +25,21 @@ TEST(FileCopyRunTest, DefaultJobCopiesOrdinaryRootFilesAndLeavesReadOnlyCopies) 
     SetMode(lockedCopy, 0444);
 
     Cls_FileCopy job;
-    job.setProp_PathFrom(src);
-    job.setProp_PathTo(dst);
+    const JobResult run = RunJob(job, OptionsFor(src, dst));
     // The read-only copy refuses its file: the run says so.
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    EXPECT_FALSE(run.succeeded);
 
     EXPECT_EQ(TreeOf(dst), (std::vector<std::string>{"a.txt", "b.dat", "x.txt"}));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a.txt"), "alpha");
-    EXPECT_EQ(ModifiedTime(temp / "dst/a.txt").tv_nsec, 123456789);
-    EXPECT_EQ(ModifiedTime(temp / "dst/a.txt").tv_sec, ModifiedTime(temp / "src/a.txt").tv_sec);
+    EXPECT_EQ(MtimeOf(temp / "dst/a.txt").tv_nsec, 123456789);
+    EXPECT_EQ(MtimeOf(temp / "dst/a.txt").tv_sec, MtimeOf(temp / "src/a.txt").tv_sec);
     EXPECT_EQ(TempDir::ReadFile(lockedCopy), "old x");
     // The read-only copy is seen, not counted as copied and listed as a
     // failure; hidden and system files are not even seen.
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(2, 2, 3) + FailureSection(1, 0, 0, 0));
-    EXPECT_EQ(job.getReport_FileList(), Lines({src + "/a.txt", src + "/b.dat"}) + "\r\n" +
-                                            Lines({FailedLine(src + "/x.txt", "アクセスが拒否されました")}));
-    EXPECT_TRUE(job.GetStr_RefusalReason().empty());
+    EXPECT_EQ(run.report, CopyReport(2, 2, 3) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.fileList, Lines({src + "/a.txt", src + "/b.dat"}) + "\r\n" +
+                                Lines({FailedLine(src + "/x.txt", "アクセスが拒否されました")}));
+    EXPECT_TRUE(run.refusal.empty());
     EXPECT_TRUE(job.PFncBln_FirstInit());
 }
 
@@ -62,13 +61,12 @@ TEST_P(FileCopyFolderFilterTest, WalksOnlySelectedFolders) {
     for (const char* file : {"src/f", "src/a/f", "src/a/a/f", "src/a/c/f", "src/b/f", "src/b/a/f"}) {
         temp.WriteFile(file, file);
     }
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsLimit_Folder(c.exclude);
-    for (const std::string& folder : c.folders) job.setFilter_AddFolder(folder);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.excludeFolders = c.exclude;
+    for (const std::string& folder : c.folders) options.AddFolder(folder);
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
 
     std::vector<std::string> files;
     for (const std::string& entry : TreeOf(temp / "dst")) {
@@ -76,7 +74,7 @@ TEST_P(FileCopyFolderFilterTest, WalksOnlySelectedFolders) {
     }
     EXPECT_EQ(files, c.copied);
     const int n = static_cast<int>(c.copied.size());
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(n, n, n));
+    EXPECT_EQ(run.report, CopyReport(n, n, n));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,6 +99,8 @@ struct DateCase {
 
 class FileCopyDateWindowTest : public ::testing::TestWithParam<DateCase> {};
 
+// Driven through the job's date setters on purpose: they fill in the time of
+// a date typed alone (the start or the end of that day).
 TEST_P(FileCopyDateWindowTest, SelectsFilesAtAndInsideTheBounds) {
     const DateCase& c = GetParam();
     TempDir temp;
@@ -180,15 +180,14 @@ TEST_P(FileCopyExtensionTest, MatchesTheEndOfTheNameWithoutRegardToCase) {
     for (const char* file : {"B.Txt", "a.txt", "a.txt.bak", "app.log", "notatxt", "t"}) {
         temp.WriteFile(std::string("src/") + file, "x");
     }
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoCopy(true);
-    job.setIsNoPath(true);
-    job.setIsLimit_Extension(c.exclude);
-    for (const std::string& entry : c.entries) job.setFilter_AddExtension(entry);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.getReport_FileList(), c.listed.empty() ? std::string("なし") : Lines(c.listed));
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.listOnly = true;
+    options.namesOnly = true;
+    options.excludeEndings = c.exclude;
+    for (const std::string& entry : c.entries) options.AddEnding(entry);
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
+    EXPECT_EQ(run.fileList, c.listed.empty() ? std::string("なし") : Lines(c.listed));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,33 +215,31 @@ TEST(FileCopyListOnlyTest, ListsWithoutCopyingOrCreatingFolders) {
     const std::string locked = temp.WriteFile("dst/a.txt", "old");
     SetMode(locked, 0444);
 
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsNoCopy(true);
-    job.setIsNoPath(true);
-    job.setFilter_FileListAddDate(true);
-    job.setIsWithoutReadOnly(false);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.listOnly = true;
+    options.namesOnly = true;
+    options.listWithDates = true;
+    options.skipReadOnly = false;
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
 
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a.txt"}));
     EXPECT_EQ(TempDir::ReadFile(locked), "old");
     EXPECT_EQ(ModeOf(locked) & 0200, 0200u) << "the read-only step still runs";
-    EXPECT_EQ(job.getReport_FileList(), Lines({"a.txt 2000/01/01 9:05:03", "b.txt 2000/01/02"}));
-    EXPECT_EQ(job.GetStr_Reportリスト作成(), ListReport(2, 2, 2));
+    EXPECT_EQ(run.fileList, Lines({"a.txt 2000/01/01 9:05:03", "b.txt 2000/01/02"}));
+    EXPECT_EQ(run.listReport, ListReport(2, 2, 2));
 }
 
 TEST(FileCopyListOnlyTest, DateIsAddedOnlyToNameOnlyLines) {
     TempDir temp;
     SetLocalTime(temp.WriteFile("src/a.txt", "a"), 2000, 1, 1, 9, 5, 3);
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoCopy(true);
-    job.setFilter_FileListAddDate(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a.txt"}));
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.listOnly = true;
+    options.listWithDates = true;
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
+    EXPECT_EQ(run.fileList, Lines({temp / "src/a.txt"}));
 }
 
 TEST(FileCopyRunTest, SecondRunAddsToCountsAndList) {
@@ -250,52 +247,47 @@ TEST(FileCopyRunTest, SecondRunAddsToCountsAndList) {
     temp.WriteFile("src/a", "1");
     temp.WriteFile("src/b", "2");
     temp.MakeDir("dst");
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.newerOnly = true;
     Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setFilter_IsNewDate(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    ASSERT_TRUE(RunJob(job, options).succeeded);
     temp.WriteFile("src/c", "3");
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    const JobResult second = RunJob(job, options);
+    ASSERT_TRUE(second.succeeded);
     // Second run: a and b are not newer, c is new.
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(5, 3, 5));
-    EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/a", temp / "src/b", temp / "src/c"}));
+    EXPECT_EQ(second.report, CopyReport(5, 3, 5));
+    EXPECT_EQ(second.fileList, Lines({temp / "src/a", temp / "src/b", temp / "src/c"}));
 }
 
 TEST(FileCopyRunTest, NothingDoneGivesNashi) {
     TempDir temp;
     temp.MakeDir("src");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.getReport_FileList(), "なし");
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(0, 0, 0));
-    EXPECT_EQ(job.GetStr_Reportリスト作成(), ListReport(0, 0, 0));
+    const JobResult run = RunJob(OptionsFor(temp / "src", temp / "dst"));
+    ASSERT_TRUE(run.succeeded);
+    EXPECT_EQ(run.fileList, "なし");
+    EXPECT_EQ(run.report, CopyReport(0, 0, 0));
+    EXPECT_EQ(run.listReport, ListReport(0, 0, 0));
 }
 
 TEST(FileCopyRunTest, WithoutSubFoldersAMissingDestinationRootIsCreated) {
     TempDir temp;
     temp.WriteFile("src/a", "1");
     temp.WriteFile("src/sub/b", "2");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "new/dst");
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    const JobResult run = RunJob(OptionsFor(temp / "src", temp / "new/dst"));
+    ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "new/dst"), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 1));
+    EXPECT_EQ(run.report, CopyReport(1, 1, 1));
 }
 
 TEST(FileCopyRunTest, WithoutSubFoldersListOnlyCreatesNothing) {
     TempDir temp;
     temp.WriteFile("src/a", "1");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoCopy(true);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.listOnly = true;
+    const JobResult run = RunJob(options);
+    ASSERT_TRUE(run.succeeded);
     EXPECT_FALSE(temp.Exists("dst"));
-    EXPECT_EQ(job.GetStr_Reportリスト作成(), ListReport(1, 1, 1));
+    EXPECT_EQ(run.listReport, ListReport(1, 1, 1));
 }
 
 TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutGetsNoCounterpart) {
@@ -303,12 +295,10 @@ TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutGetsNoCounterpart) {
     temp.WriteFile("src/keep/a.txt", "1");
     temp.WriteFile("src/skip/b.log", "2");
     temp.MakeDir("src/empty");
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setFilter_AddExtension(".log");
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    options.AddEnding(".log");
+    ASSERT_TRUE(RunJob(options).succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"keep/", "keep/a.txt"}));
 }
 
@@ -330,14 +320,13 @@ TEST_P(FileCopyDateCheckTest, CopiesOnlyWhenTheSourceIsNewerToTheSecond) {
     SetLocalTime(temp.WriteFile("src/a", "new"), 2010, 5, 5, 12, 0, 0, 500000000);
     temp.MakeDir("dst");
     c.makeDestination(temp);
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setFilter_IsNewDate(true);
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.newerOnly = true;
+    const JobResult run = RunJob(options);
     const bool failed = !c.copied && c.notNewer == 0;
-    EXPECT_EQ(job.PFncBln_FileCopy_withCreateFolder(), !failed);
+    EXPECT_EQ(run.succeeded, !failed);
     const int copied = c.copied ? 1 : 0;
-    EXPECT_EQ(job.GetStr_Report(),
+    EXPECT_EQ(run.report,
               CopyReport(copied + c.notNewer, copied, 1) + (failed ? FailureSection(1, 0, 0, 0) : std::string()));
     if (c.copied) {
         EXPECT_EQ(TempDir::ReadFile(temp / "dst/a"), "new");
@@ -371,31 +360,24 @@ TEST(FileCopyReadOnlyTest, ClearedOnlyWhenAskedAndCarriedOverFromTheSource) {
     SetMode(copy, 0444);
     SetMode(source, 0444);
 
-    Cls_FileCopy keep;
-    keep.setProp_PathFrom(temp / "src");
-    keep.setProp_PathTo(temp / "dst");
-    EXPECT_FALSE(keep.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    const JobResult keep = RunJob(options);
+    EXPECT_FALSE(keep.succeeded);
     EXPECT_EQ(TempDir::ReadFile(copy), "v0");
-    EXPECT_EQ(keep.getReport_FileList(), Lines({FailedLine(temp / "src/a", "アクセスが拒否されました")}));
+    EXPECT_EQ(keep.fileList, Lines({FailedLine(temp / "src/a", "アクセスが拒否されました")}));
 
-    Cls_FileCopy clear;
-    clear.setProp_PathFrom(temp / "src");
-    clear.setProp_PathTo(temp / "dst");
-    clear.setIsWithoutReadOnly(false);
-    ASSERT_TRUE(clear.PFncBln_FileCopy_withCreateFolder());
+    options.skipReadOnly = false;
+    ASSERT_TRUE(RunJob(options).succeeded);
     EXPECT_EQ(TempDir::ReadFile(copy), "v1");
     EXPECT_EQ(ModeOf(copy), 0444u) << "the copy carries the source's read-only attribute";
 
     SetMode(source, 0644);
     temp.WriteFile("src/a", "v2");
     SetMode(source, 0444);
-    Cls_FileCopy again;
-    again.setProp_PathFrom(temp / "src");
-    again.setProp_PathTo(temp / "dst");
-    again.setIsWithoutReadOnly(false);
-    ASSERT_TRUE(again.PFncBln_FileCopy_withCreateFolder());
+    const JobResult again = RunJob(options);
+    ASSERT_TRUE(again.succeeded);
     EXPECT_EQ(TempDir::ReadFile(copy), "v2");
-    EXPECT_EQ(again.GetStr_Report(), CopyReport(1, 1, 1));
+    EXPECT_EQ(again.report, CopyReport(1, 1, 1));
 }
 
 class FileCopyErrorDisplayTest : public ::testing::TestWithParam<bool> {};
@@ -406,14 +388,14 @@ TEST_P(FileCopyErrorDisplayTest, FailedCopyIsShownOnlyWhenMessagesAreOn) {
     temp.WriteFile("src/b", "b");
     SetMode(temp.WriteFile("dst/a", "old"), 0444);
     ScriptedMessageBoxBackend boxes;
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.showMessages = GetParam();
     Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.MsgDisplayFlg_Prop(GetParam());
+    const JobResult run = RunJob(job, options);
     EXPECT_EQ(job.MsgDisplayFlg_Prop(), GetParam());
     // Recorded and reported whatever the message switch says.
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.report, CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
     if (!GetParam()) {
         EXPECT_TRUE(boxes.Boxes().empty());
         return;
@@ -442,11 +424,9 @@ TEST(FileCopyAbortTest, AskedOnEnteringEachFolderUntilConfirmed) {
     box.onPump = [&](const std::string& text) {
         if (text == temp / "src/f") job.setIsAbort(true);
     };
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.SetShowControl(&box);
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    EXPECT_FALSE(RunJob(job, options, {.showControl = &box}).succeeded);
 
     ASSERT_EQ(boxes.Boxes().size(), 3u);
     for (const auto& shown : boxes.Boxes()) {
@@ -466,13 +446,10 @@ TEST(FileCopyProgressTest, ShowsEveryFolderAndFileInWalkOrderAsAPersonReadsIt) {
     for (const char* file : {"src/a-rather-long-file-name.txt", "src/z", "src/sub/b\\c", "src/sub/caf\xe9"}) {
         temp.WriteFile(file, "x");
     }
-    Cls_FileCopy job;
     FakeProgressBox box;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.SetShowControl(&box);
-    ASSERT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    ASSERT_TRUE(RunJob(options, {.showControl = &box}).succeeded);
 
     const std::string src = temp / "src";
     EXPECT_EQ(box.texts, (std::vector<std::string>{src, src + "/a-rather-long-file-name.txt", src + "/z", src + "/sub",
@@ -483,13 +460,12 @@ TEST(FileCopyAbortTest, JobWithoutProgressBoxNeverYields) {
     TempDir temp;
     for (const char* file : {"src/f", "src/a/f"}) temp.WriteFile(file, "x");
     ScriptedMessageBoxBackend boxes;
-    Cls_FileCopy job;
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    EXPECT_TRUE(job.PFncBln_FileCopy_withCreateFolder());
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    const JobResult run = RunJob(options);
+    EXPECT_TRUE(run.succeeded);
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(2, 2, 2));
+    EXPECT_EQ(run.report, CopyReport(2, 2, 2));
 }
 
 }  // namespace

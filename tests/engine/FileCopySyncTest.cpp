@@ -9,29 +9,13 @@ namespace {
 
 using namespace filecopytest;
 
-struct SyncOptions {
-    bool subFolders = true;
-    bool listOnly = false;
-    std::vector<std::string> excludedExtensions;
-    std::vector<std::string> includedFolders;
-};
-
-SyncOptions Options(const std::function<void(SyncOptions&)>& change) {
-    SyncOptions options;
-    change(options);
-    return options;
-}
-
-bool RunMirror(Cls_FileCopy& job, const TempDir& temp, const SyncOptions& options) {
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsSynchronized(true);
-    job.setIsNoAnderTheWorld(!options.subFolders);
-    job.setIsNoCopy(options.listOnly);
-    for (const auto& e : options.excludedExtensions) job.setFilter_AddExtension(e);
-    if (!options.includedFolders.empty()) job.setIsLimit_Folder(false);
-    for (const auto& f : options.includedFolders) job.setFilter_AddFolder(f);
-    return job.PFncBln_FileCopy_withCreateFolder();
+// A mirroring run of src into dst, sub-folders included; `change` sets it up further.
+JobResult RunMirror(const TempDir& temp, const std::function<void(RunOptions&)>& change = {}) {
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.mirror = true;
+    options.topFolderOnly = false;
+    if (change) change(options);
+    return RunJob(options);
 }
 
 TEST(FileCopySyncTest, RemovesWhatOnlyTheDestinationHoldsAndReportsIt) {
@@ -52,16 +36,16 @@ TEST(FileCopySyncTest, RemovesWhatOnlyTheDestinationHoldsAndReportsIt) {
     temp.WriteFile("dst/sub/extra.txt", "removed");
     temp.WriteFile("dst/sub/deep/z", "removed with its folder");
 
-    Cls_FileCopy job;
     // The folder where the copy of the file "old" would go refuses that copy.
-    EXPECT_FALSE(RunMirror(job, temp, Options([](SyncOptions& o) { o.excludedExtensions = {".tmp"}; })));
+    const JobResult run = RunMirror(temp, [](RunOptions& o) { o.AddEnding(".tmp"); });
+    EXPECT_FALSE(run.succeeded);
 
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{".hidden", "a.txt", "keep.tmp", "old/", "old/inside",
                                                                "sub/", "sub/s.txt"}));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a.txt"), "new a");
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(2, 2, 4, 2, 4) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.report, SyncReport(2, 2, 4, 2, 4) + FailureSection(1, 0, 0, 0));
     const std::string dst = temp / "dst";
-    EXPECT_EQ(job.getReport_FileList(),
+    EXPECT_EQ(run.fileList,
               Lines({temp / "src/a.txt", temp / "src/sub/s.txt"}) + "\r\n" +
                   Lines({"Remove : " + dst + "/b.tmp", "Remove : " + dst + "/gone.txt", "Remove : " + dst + "/ro.txt",
                          "Remove : " + dst + "/sub/extra.txt"}) +
@@ -89,12 +73,12 @@ TEST(FileCopySyncTest, RunThatGrowsItsPoolStillCopiesAndRemovesEverything) {
     }
     std::sort(expected.begin(), expected.end());
 
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, SyncOptions{}));
+    const JobResult run = RunMirror(temp);
+    ASSERT_TRUE(run.succeeded);
 
     EXPECT_EQ(TreeOf(temp / "dst"), expected);
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/d21/f100"), "new d21/f100");
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(1200, 1200, 1200, 12, 12));
+    EXPECT_EQ(run.report, SyncReport(1200, 1200, 1200, 12, 12));
 }
 
 // Removals alone grow the default pool too (after 1,024 started): every
@@ -112,12 +96,12 @@ TEST(FileCopySyncTest, RunThatGrowsItsPoolOnRemovalsAloneRemovesEverything) {
             removed.push_back("Remove : " + (temp / ("dst/" + rel)));
         }
     }
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, SyncOptions{}));
+    const JobResult run = RunMirror(temp);
+    ASSERT_TRUE(run.succeeded);
 
     EXPECT_EQ(TreeOf(temp / "dst"), expected);
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(11, 11, 11, 0, 1100));
-    const std::string list = job.getReport_FileList();
+    EXPECT_EQ(run.report, SyncReport(11, 11, 11, 0, 1100));
+    const std::string list = run.fileList;
     std::vector<std::string> listed;
     for (std::size_t at = list.find("Remove : "); at != std::string::npos; at = list.find("Remove : ", at + 1)) {
         listed.push_back(list.substr(at, list.find("\r\n", at) - at));
@@ -131,19 +115,19 @@ TEST(FileCopySyncTest, NothingRemovedStillReportsTheRemovalSection) {
     TempDir temp;
     temp.WriteFile("src/a", "1");
     temp.WriteFile("dst/a", "0");
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, {}));
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 0, 0));
-    EXPECT_EQ(job.GetStr_Reportリスト作成(), ListReport(1, 1, 1)) << "the list report has no removal section";
+    const JobResult run = RunMirror(temp);
+    ASSERT_TRUE(run.succeeded);
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 0, 0));
+    EXPECT_EQ(run.listReport, ListReport(1, 1, 1)) << "the list report has no removal section";
 }
 
 TEST(FileCopySyncTest, OnlyRemovedFilesStartTheListDirectly) {
     TempDir temp;
     temp.MakeDir("src");
     temp.WriteFile("dst/gone", "x");
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.listOnly = true; })));
-    EXPECT_EQ(job.getReport_FileList(), Lines({"Remove : " + (temp / "dst/gone")}));
+    const JobResult run = RunMirror(temp, [](RunOptions& o) { o.listOnly = true; });
+    ASSERT_TRUE(run.succeeded);
+    EXPECT_EQ(run.fileList, Lines({"Remove : " + (temp / "dst/gone")}));
     EXPECT_FALSE(temp.Exists("dst/gone")) << "list-only mode still removes";
 }
 
@@ -151,11 +135,11 @@ TEST(FileCopySyncTest, CopiedFilesAndRemovedFoldersAreSeparatedByOneEmptyLine) {
     TempDir temp;
     temp.WriteFile("src/a", "1");
     temp.WriteFile("dst/olddir/x", "x");
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, {}));
-    EXPECT_EQ(job.getReport_FileList(),
+    const JobResult run = RunMirror(temp);
+    ASSERT_TRUE(run.succeeded);
+    EXPECT_EQ(run.fileList,
               Lines({temp / "src/a"}) + "\r\n" + Lines({"RemDir : " + (temp / "dst/olddir")}));
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 1, 0));
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 1, 0));
 }
 
 TEST(FileCopySyncTest, FoldersTheFilterSkipsKeepTheirDestinationContents) {
@@ -164,8 +148,11 @@ TEST(FileCopySyncTest, FoldersTheFilterSkipsKeepTheirDestinationContents) {
     temp.WriteFile("src/b/f", "2");
     temp.WriteFile("dst/b/extra", "stays: b is not walked");
     temp.WriteFile("dst/rootextra", "removed");
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.includedFolders = {"a"}; })));
+    const JobResult run = RunMirror(temp, [](RunOptions& o) {
+        o.excludeFolders = false;
+        o.AddFolder("a");
+    });
+    ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"a/", "a/f", "b/", "b/extra"}));
 }
 
@@ -174,10 +161,10 @@ TEST(FileCopySyncTest, RootOnlyRunStillRemovesTheRootsOrphanFolders) {
     temp.WriteFile("src/sub/f", "1");
     temp.WriteFile("dst/sub/x", "stays: sub is not walked");
     temp.WriteFile("dst/gone/y", "removed");
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunMirror(job, temp, Options([](SyncOptions& o) { o.subFolders = false; })));
+    const JobResult run = RunMirror(temp, [](RunOptions& o) { o.topFolderOnly = true; });
+    ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"sub/", "sub/x"}));
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(0, 0, 0, 1, 0));
+    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 1, 0));
 }
 
 }  // namespace

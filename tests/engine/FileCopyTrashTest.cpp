@@ -19,13 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Mirror(const std::string& src, const std::string& dst, Cls_FileCopy& job) {
-    job.setProp_PathFrom(src);
-    job.setProp_PathTo(dst);
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    job.setIsUseTrash(true);
-    return job.PFncBln_FileCopy_withCreateFolder();
+// A mirroring run whose removals go to the trash; `change` sets it up further.
+JobResult Mirror(const std::string& src, const std::string& dst, const std::function<void(RunOptions&)>& change = {}) {
+    RunOptions options = OptionsFor(src, dst);
+    options.topFolderOnly = false;
+    options.mirror = true;
+    options.useTrash = true;
+    if (change) change(options);
+    return RunJob(options);
 }
 
 void MakeOrphans(const TempDir& temp, const std::string& dst) {
@@ -38,15 +39,15 @@ TEST(FileCopyTrashTest, OrphansOnTheHomeFileSystemGoToTheHomeTrash) {
     TempDir temp;
     ScopedDataHome dataHome(temp.MakeDir("data"));
     MakeOrphans(temp, "dst");
-    Cls_FileCopy job;
-    ASSERT_TRUE(Mirror(temp / "src", temp / "dst", job));
+    const JobResult run = Mirror(temp / "src", temp / "dst");
+    ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"keep"}));
     EXPECT_EQ(TempDir::ReadFile(temp / "data/Trash/files/gone.txt"), "an orphan file");
     EXPECT_EQ(TempDir::ReadFile(temp / "data/Trash/files/old/inside"), "an orphan folder");
     const std::string info = TempDir::ReadFile(temp / "data/Trash/info/gone.txt.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + temp / "dst/gone.txt" + "\nDeletionDate=", 0), 0u) << info;
     // The report reads as for a deletion.
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 1, 1));
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 1, 1));
 }
 
 TEST(FileCopyTrashTest, OrphansOnAnotherFileSystemGoToItsOwnTrash) {
@@ -55,16 +56,15 @@ TEST(FileCopyTrashTest, OrphansOnAnotherFileSystemGoToItsOwnTrash) {
     fstest::SmallTmpfs disk(temp / "dst", 1024);
     QV_REQUIRE(disk.Mounted(), "no tmpfs can be mounted here");
     MakeOrphans(temp, "dst");
-    Cls_FileCopy job;
-    ASSERT_TRUE(Mirror(temp / "src", temp / "dst", job));
+    ASSERT_TRUE(Mirror(temp / "src", temp / "dst").succeeded);
     const std::string trash = temp / ("dst/.Trash-" + std::to_string(::getuid()));
     EXPECT_EQ(TempDir::ReadFile(trash + "/files/gone.txt"), "an orphan file");
     EXPECT_TRUE(fs::exists(trash + "/info/old.trashinfo"));
     EXPECT_FALSE(fs::exists(temp / "data/Trash/files/gone.txt"));
     // The next mirror leaves that disk's trash alone.
-    Cls_FileCopy again;
-    ASSERT_TRUE(Mirror(temp / "src", temp / "dst", again));
-    EXPECT_EQ(again.GetStr_Report(), SyncReport(1, 1, 1, 0, 0));
+    const JobResult again = Mirror(temp / "src", temp / "dst");
+    ASSERT_TRUE(again.succeeded);
+    EXPECT_EQ(again.report, SyncReport(1, 1, 1, 0, 0));
     EXPECT_TRUE(fs::exists(trash + "/files/gone.txt"));
 }
 
@@ -78,8 +78,8 @@ TEST(FileCopyTrashTest, UnusableTrashAsksOnceBeforeDeletingForGood) {
         MakeOrphans(temp, "dst");
         ScriptedMessageBoxBackend boxes;
         boxes.QueueAnswer(answer);
-        Cls_FileCopy job;
-        const bool result = Mirror(temp / "src", temp / "dst", job);
+        const JobResult run = Mirror(temp / "src", temp / "dst");
+        const bool result = run.succeeded;
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].title, "削除確認");
         EXPECT_EQ(boxes.Boxes()[0].prompt, "この場所ではごみ箱が使えません。\r\n完全に削除しますか？");
@@ -92,10 +92,10 @@ TEST(FileCopyTrashTest, UnusableTrashAsksOnceBeforeDeletingForGood) {
         EXPECT_TRUE(temp.Exists("dst/gone.txt"));
         EXPECT_TRUE(temp.Exists("dst/old/inside"));
         const std::string reason = "ごみ箱が使えないため削除しませんでした";
-        EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 0, 0) + FailureSection(0, 0, 0, 2));
-        EXPECT_EQ(job.getReport_FileList(), Lines({temp / "src/keep"}) + "\r\n" +
-                                                Lines({FailedLine(temp / "dst/gone.txt", reason),
-                                                       FailedLine(temp / "dst/old", reason)}));
+        EXPECT_EQ(run.report, SyncReport(1, 1, 1, 0, 0) + FailureSection(0, 0, 0, 2));
+        EXPECT_EQ(run.fileList, Lines({temp / "src/keep"}) + "\r\n" +
+                                    Lines({FailedLine(temp / "dst/gone.txt", reason),
+                                           FailedLine(temp / "dst/old", reason)}));
     }
 }
 
@@ -147,29 +147,23 @@ TEST_P(FileCopyMountedOrphanTest, FolderHoldingAMountStaysWholeAndIsReported) {
     const std::string orphan = temp / "dst/orphan";
 
     // The preview's walk shows the folder as one that stays.
-    Cls_FileCopy plan;
-    plan.setIsDryRun(true);
-    EXPECT_FALSE(Mirror(temp / "src", temp / "dst", plan));
-    EXPECT_EQ(plan.GetPlannedFileRemovals(), std::vector<std::string>{temp / "dst/gone.txt"});
-    EXPECT_EQ(plan.GetPlannedFolderRemovals(), std::vector<std::string>{});
-    EXPECT_EQ(plan.GetKeptFolders(), std::vector<std::string>{orphan});
+    const JobResult plan = Mirror(temp / "src", temp / "dst", [](RunOptions& o) { o.dryRun = true; });
+    EXPECT_FALSE(plan.succeeded);
+    EXPECT_EQ(plan.plannedFileRemovals, std::vector<std::string>{temp / "dst/gone.txt"});
+    EXPECT_EQ(plan.plannedFolderRemovals, std::vector<std::string>{});
+    EXPECT_EQ(plan.keptFolders, std::vector<std::string>{orphan});
 
-    Cls_FileCopy job;
-    job.setIsUseTrash(c.useTrash);
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setIsSynchronized(true);
-    EXPECT_FALSE(job.PFncBln_FileCopy_withCreateFolder());
+    const JobResult run = Mirror(temp / "src", temp / "dst", [&](RunOptions& o) { o.useTrash = c.useTrash; });
+    EXPECT_FALSE(run.succeeded);
     EXPECT_EQ(TempDir::ReadFile(orphan + "/mnt/other-disk.txt"), "not the backup's");
     for (const std::string& name : own) {
         EXPECT_EQ(TempDir::ReadFile(orphan + "/" + name), "the orphan's own file") << "nothing of the folder goes";
     }
     EXPECT_FALSE(fs::exists(temp / "dst/gone.txt"));
-    EXPECT_EQ(job.GetStr_Report(), SyncReport(1, 1, 1, 0, 1) + FailureSection(0, 0, 0, 1));
-    const std::string list = job.getReport_FileList();
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 0, 1) + FailureSection(0, 0, 0, 1));
+    const std::string list = run.fileList;
     EXPECT_NE(list.find(FailedLine(orphan, "別のファイルシステムがマウントされています")), std::string::npos) << list;
-    EXPECT_EQ(job.GetKeptFolders(), std::vector<std::string>{orphan});
+    EXPECT_EQ(run.keptFolders, std::vector<std::string>{orphan});
     for (const std::string& trash : {temp / "data/Trash", temp / ("dst/.Trash-" + std::to_string(::getuid()))}) {
         EXPECT_FALSE(fs::exists(trash + "/files/orphan")) << trash;
         EXPECT_FALSE(fs::exists(trash + "/info/orphan.trashinfo")) << trash;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -99,12 +100,24 @@ public:
 
 constexpr uid_t NobodyId = 65534;
 
-// Runs `step` in a child process as the user "nobody" and returns its exit
-// status (the step's result), or -1 when the child could not drop to that user.
-inline int RunAsNobody(const std::function<int()>& step) {
+// Makes this process the user "nobody" with no group of root's left, so that
+// permission bits stop it as they stop any user; false when it may not.
+inline bool BecomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodyId) == 0 && ::setuid(NobodyId) == 0;
+}
+
+enum class ChildUser {
+    Same,    // the child runs as this process does
+    Nobody,  // as "nobody" when this process is root; without root it already lacks root's privileges
+};
+
+// Runs `step` in a child process and returns its exit status (the step's
+// result), or -1 when the child did not exit normally or could not become
+// "nobody" (the step's result must therefore stay below 255).
+inline int RunInChild(const std::function<int()>& step, ChildUser user = ChildUser::Same) {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(NobodyId) != 0 || ::setuid(NobodyId) != 0) ::_exit(255);
+        if (user == ChildUser::Nobody && ::geteuid() == 0 && !BecomeNobody()) ::_exit(255);
         ::_exit(step());
     }
     int status = 0;
@@ -112,6 +125,8 @@ inline int RunAsNobody(const std::function<int()>& step) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
     return WEXITSTATUS(status);
 }
+
+inline int RunAsNobody(const std::function<int()>& step) { return RunInChild(step, ChildUser::Nobody); }
 
 // A test-name-safe form of a case's text, numbered so that names stay unique.
 inline std::string CaseName(const std::string& text, std::size_t index) {
@@ -147,6 +162,18 @@ namespace fstest {
 inline void HandToNobody(const TempDir& dir, std::initializer_list<std::string> paths) {
     ::chmod(dir.Path().c_str(), 0755);
     for (const std::string& path : paths) ASSERT_EQ(::chown(path.c_str(), NobodyId, NobodyId), 0) << path;
+}
+
+// Hands the whole test tree to "nobody" (the folder above it becomes
+// passable), so that a child running as nobody can use all of it.
+inline void GiveTreeToNobody(const TempDir& dir) {
+    ::chmod(dir.Path().c_str(), 0755);
+    ::chown(dir.Path().c_str(), NobodyId, NobodyId);
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir.Path(), error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        ::lchown(it->path().c_str(), NobodyId, NobodyId);
+    }
 }
 
 // A tree "t" that "nobody" owns except for one file: t/b/rootsfile stays

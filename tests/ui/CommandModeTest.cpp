@@ -404,10 +404,7 @@ class CommandModeReadOnlyTest : public CommandModeTest, public ::testing::WithPa
 
 TEST_P(CommandModeReadOnlyTest, ReadsTheSettingsAndCreatesNothing) {
     const ReadOnlyCase& c = GetParam();
-    if (!fstest::RunningAsRoot()) {
-        if (std::getenv("CI") && std::string(std::getenv("CI")) == "true") FAIL() << "needs root to run as nobody";
-        GTEST_SKIP() << "needs root to run as nobody";
-    }
+    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to run as nobody");
     const std::string userFolder = configHome_ + "/quorvel/ini";
     temp_.MakeDir("app/ini");
     if (c.settingsBeside) {
@@ -440,7 +437,7 @@ TEST_P(CommandModeReadOnlyTest, ReadsTheSettingsAndCreatesNothing) {
     const std::string statusBefore = c.settingsBeside ? TempDir::ReadFile(StatusFile()) : std::string();
 
     const Result result = Run({QStringLiteral("--run"), QStringLiteral("Daily")}, [] {
-        if (::setgid(fstest::NobodyId) != 0 || ::setuid(fstest::NobodyId) != 0) ::_exit(120);
+        if (!fstest::BecomeNobody()) ::_exit(120);
     });
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     if (c.exitCode == 0) {
