@@ -47,7 +47,9 @@ TEST_P(CopyDecisionTest, DecidesFromBothStatuses) {
     EXPECT_EQ(decision.verdict, c.verdict);
     EXPECT_EQ(decision.error, c.error);
     EXPECT_EQ(decision.makeWritable, c.makeWritable);
-    if (decision.makeWritable) EXPECT_NE(decision.target.mode & 0200, 0u);
+    if (decision.makeWritable) {
+        EXPECT_NE(decision.target.mode & 0200, 0u);
+    }
 }
 
 const EntryStatus Absent = Entry(EntryKind::Absent);
