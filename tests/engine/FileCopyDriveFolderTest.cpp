@@ -4,8 +4,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "engine/Cls_FileCopy.h"
+#include "engine/RunOptions.h"
 #include "support/FileSystemFixture.h"
+#include "support/JobRun.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -37,14 +38,12 @@ protected:
 
     // A run onto the drive's backup folder, as a dry run or for real.
     bool Run(bool dryRun, std::string& refusal) {
-        Cls_FileCopy job;
-        job.setProp_PathFrom(temp_ / "src");
-        job.setProp_PathTo(GetParam().mountFolder + GetParam().below);
-        job.setIsNoAnderTheWorld(false);
-        job.setIsDryRun(dryRun);
-        const bool succeeded = job.PFncBln_FileCopy_withCreateFolder();
-        refusal = job.GetStr_RefusalReason();
-        return succeeded;
+        RunOptions options = jobtest::OptionsFor(temp_ / "src", GetParam().mountFolder + GetParam().below);
+        options.topFolderOnly = false;
+        options.dryRun = dryRun;
+        const jobtest::JobResult result = jobtest::RunJob(options);
+        refusal = result.refusal;
+        return result.succeeded;
     }
 
     TempDir temp_;
