@@ -1,6 +1,7 @@
 #include "storage/FilterPreset.h"
 
 #include <charconv>
+#include <exception>
 #include <cmath>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_Ini.h"
 #include "storage/Cls_LimitItem.h"
+#include "storage/Cls_MyStatus.h"
 #include "storage/SettingsFolder.h"
 
 namespace {
@@ -172,4 +174,21 @@ void FilterPreset::ApplyTo(Cls_LimitItem& record, const std::string& name) const
     };
     addTicked(shownFolders, &Cls_LimitItem::AddDirectory);
     addTicked(shownEndings, &Cls_LimitItem::AddExtention);
+}
+
+Cls_LimitItem FilterPreset::StartupFilter(const Cls_MyStatus& status) {
+    Cls_LimitItem filter;
+    filter.SetStartDateToday(status.DefaultToday());
+    filter.SetIsSubDir(status.DefaultSubFolder());
+    const std::string& name = status.SettingString();
+    if (!status.DefaultSetting() || name.empty()) return filter;
+    try {
+        FilterPreset preset;
+        if (Load(SettingsFolder::Path(), name, preset)) preset.ApplyTo(filter, name);
+    } catch (const RuntimeError& error) {
+        ShowRuntimeError(error);
+    } catch (const std::exception& error) {
+        ShowRuntimeError(RuntimeError(RuntimeError::InvalidArgument, error.what(), "ApplyDefaultFilter"));
+    }
+    return filter;
 }

@@ -6,6 +6,7 @@
 
 class Cls_Ini;
 class Cls_LimitItem;
+class Cls_MyStatus;
 
 // A named copy of the folder and ending part of the filter: the sub-folder
 // switch, the two exclude-or-include modes, the read-only switch and the
@@ -55,6 +56,13 @@ public:
     // fields take their shown values, the switches and rows the preset holds
     // replace the record's, and the ticked rows become its lists.
     void ApplyTo(Cls_LimitItem& record, const std::string& name) const;
+
+    // The filter of a freshly started main window: the date window from
+    // today when DefaultToday asks for it, the sub-folder switch from
+    // DefaultSubFolder and, when DefaultSetting is on, the preset named by
+    // SettingString applied to it. A failure to apply the preset is shown and
+    // the filter keeps what it had.
+    static Cls_LimitItem StartupFilter(const Cls_MyStatus& status);
 
     // A stored check state (blanks around it allowed, a fraction rounded half
     // to even) or a runtime error that names the key.
