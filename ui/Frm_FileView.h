@@ -19,7 +19,6 @@ class Cls_Effect;
 class Cls_FileCopy;
 class Cls_LimitItem;
 class LinkLabel;
-class ProgressTextBox;
 class QtProgressTextBox;
 class WindowObserver;
 class TextBox;
