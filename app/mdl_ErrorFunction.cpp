@@ -33,10 +33,12 @@ void SetPendingError(const RuntimeError& error) { g_pending = error; }
 void ClearPendingError() { g_pending.reset(); }
 bool HasPendingError() { return g_pending.has_value(); }
 
+std::string RuntimeErrorText(const RuntimeError& error) {
+    return std::to_string(error.Number()) + " " + error.Description() + "\r" + error.Source();
+}
+
 void ShowRuntimeError() {
-    std::string text = g_pending
-        ? std::to_string(g_pending->Number()) + " " + g_pending->Description() + "\r" + g_pending->Source()
-        : std::string("0 \r");
+    const std::string text = g_pending ? RuntimeErrorText(*g_pending) : std::string("0 \r");
     g_backend->Show(MsgStyle::Ok + MsgStyle::Stop, text, RuntimeErrorTitle);
     ClearPendingError();
 }

@@ -36,6 +36,9 @@ bool HasPendingError();
 
 extern const char* const RuntimeErrorTitle;
 
+// An error as its box shows it: number, blank, description, CR, source.
+std::string RuntimeErrorText(const RuntimeError& error);
+
 // Shows the pending error (number, blank, description, CR, source) under
 // RuntimeErrorTitle with style 16 and clears it.
 void ShowRuntimeError();

@@ -22,7 +22,7 @@ void Cls_FileCopy::setFilter_SetDateIsNewerThanFileDate(const std::string& vData
     Settings.newerThan = RunOptions::DateBoundText(vData, "000000");
 }
 void Cls_FileCopy::setFilter_SetDateIsNewerThanFileDateTime(const std::string& vData, const std::string& vMore) {
-    Settings.newerThan = RunOptions::DateBoundText(vData, vMore.empty() ? "000000" : vMore);
+    Settings.newerThan = RunOptions::NewerThanBound(vData, vMore);
 }
 void Cls_FileCopy::setFilter_SetDateEqualsFileDate(const std::string& vData) {
     Settings.sameDay = RunOptions::DateBoundText(vData, "235959");
@@ -34,7 +34,7 @@ void Cls_FileCopy::setFilter_SetDateIsOlderThanFileDate(const std::string& vData
     Settings.olderThan = RunOptions::DateBoundText(vData, "235959");
 }
 void Cls_FileCopy::setFilter_SetDateIsOlderThanFileDateTime(const std::string& vData, const std::string& vMore) {
-    Settings.olderThan = RunOptions::DateBoundText(vData, vMore.empty() ? "235959" : vMore);
+    Settings.olderThan = RunOptions::OlderThanBound(vData, vMore);
 }
 
 void Cls_FileCopy::setIsNoCopy(bool vData) { Settings.listOnly = vData; }

@@ -3,37 +3,9 @@
 #include <algorithm>
 
 #include "app/FileSystemFlush.h"
-#include "app/MountTable.h"
-#include "app/RuntimeError.h"
-#include "app/mdlFileControl.h"
 #include "engine/CopyWorkerPool.h"
 #include "engine/Listing.h"
-
-namespace {
-
-const char* const CrLf = "\r\n";
-
-// The folder a removable drive or a hand-made mount is mounted on, when
-// `path` lies at or below one: the first level below /media/USER,
-// /run/media/USER or /mnt. Empty for any other path.
-std::string DriveMountFolder(const std::string& path) {
-    const auto levelsBelow = [&path](const std::string& base, std::size_t levels) -> std::string {
-        if (path.compare(0, base.size(), base) != 0) return {};
-        std::size_t end = base.size();
-        for (std::size_t level = 0; level < levels; ++level) {
-            if (end >= path.size()) return {};
-            const std::size_t cut = path.find(PathSeparator, end);
-            end = cut == std::string::npos ? path.size() : cut + 1;
-        }
-        return path.substr(0, end > 0 && path[end - 1] == PathSeparator ? end - 1 : end);
-    };
-    for (const char* base : {"/media/", "/run/media/"}) {
-        if (std::string folder = levelsBelow(base, 2); !folder.empty()) return folder;
-    }
-    return levelsBelow("/mnt/", 1);
-}
-
-}  // namespace
+#include "engine/RootCheck.h"
 
 CopyRun::CopyRun(const RunOptions& options, RunTally& tally)
     : options_(options),
@@ -92,79 +64,13 @@ void CopyRun::StartWorkers() {
     queue_.StartPool(std::min(wanted, handles_.ThreadCap()), handles_.ThreadCap());
 }
 
-bool CopyRun::Refuse(const std::string& reason) {
-    refusal_ = reason;
-    return false;
-}
-
-// Brings both roots into the one form every walked path is built from
-// (absolute, no "." or "..", no trailing "/"), so the paths the reports show
-// for both trees are built alike, and refuses the pairs that would copy a tree
-// onto itself or into its own parent, in every mode: this is the last line of
-// defence for every caller.
+// The last line of defence for every caller: nothing is touched unless the
+// roots pass.
 bool CopyRun::PrepareRoots() {
-    refusal_.clear();
-    roots_ = RunRoots();
-    if (options_.source.empty() || options_.destination.empty()) {
-        return Refuse("コピー元とコピー先のフォルダを指定してください。");
-    }
-    try {
-        roots_.source = fso_.AbsolutePath(options_.source);
-        roots_.destination = fso_.AbsolutePath(options_.destination);
-    } catch (const RuntimeError&) {
-        return Refuse("コピー元またはコピー先のフォルダ名が正しくありません。");
-    }
-    const EntryStatus from = fso_.Probe(roots_.source);
-    const EntryStatus to = fso_.Probe(roots_.destination);
-    if (to.IsFolderLike()) {
-        roots_.destIdentity = FolderIdentity{to.device, to.inode};
-        roots_.hasDestIdentity = true;
-    }
-    const bool sameFolder = roots_.source == roots_.destination ||
-                            (from.IsFolderLike() && roots_.hasDestIdentity && from.device == to.device &&
-                             from.inode == to.inode);
-    if (sameFolder) return Refuse("コピー元とコピー先が同じフォルダです。");
-    return PrepareRootsOf(from);
-}
-
-bool CopyRun::PrepareRootsOf(const EntryStatus& from) {
-    const std::string action = options_.mirror ? "同期" : "コピー";
-    if (!from.IsFolderLike()) {
-        // A copy from a missing source walks nothing; a mirror would empty the destination.
-        if (!options_.mirror) return true;
-        const bool missing = from.IsAbsent() || (from.IsLink() && from.target == EntryKind::Absent);
-        return Refuse(missing ? "コピー元のフォルダが見つからないため、同期を行いませんでした。"
-                              : "コピー元のフォルダを確認できないため、同期を行いませんでした。");
-    }
-    // The walk would reach the source's own files as destination entries and
-    // write over them (or, mirroring, remove them).
-    const std::string& source = roots_.source;
-    const std::string& destination = roots_.destination;
-    const std::string inside = "コピー元がコピー先のフォルダの中にあるため、" + action + "を行いませんでした。" + CrLf +
-                               "ｺﾋﾟｰ元[" + ShownText(source) + "]" + CrLf + "ｺﾋﾟｰ先[" + ShownText(destination) + "]";
-    if (destination == PathSeparatorText || source.compare(0, destination.size() + 1, destination + PathSeparator) == 0) {
-        return Refuse(inside);
-    }
-    if (!PrepareDestination()) return false;
-    if (!roots_.hasDestIdentity) return true;
-    // Another spelling of the same place (a link, a bind mount): compare
-    // folder identities, not texts.
-    try {
-        if (fso_.LiesBelow(source, roots_.destIdentity)) return Refuse(inside);
-    } catch (const RuntimeError&) {
-        return Refuse("コピー元とコピー先のフォルダの関係を確認できないため、" + action + "を行いませんでした。");
-    }
-    return true;
-}
-
-// A drive that is not plugged in leaves its mount folder empty on the system
-// disk: a backup there would fill the wrong disk, making every missing
-// folder on the way, and report success.
-bool CopyRun::PrepareDestination() {
-    const std::string& destination = roots_.destination;
-    const std::string drive = DriveMountFolder(destination);
-    if (drive.empty() || MountTable::IsMountPoint(drive)) return true;
-    return Refuse(std::string("ドライブが接続されていません") + CrLf + "ｺﾋﾟｰ先[" + ShownText(destination) + "]");
+    const RootCheck check = RootCheck::Of(options_);
+    roots_ = check.Roots();
+    refusal_ = check.Text();
+    return !check.Refused();
 }
 
 // Opens the source root and, when it is there, the destination root. A

@@ -42,9 +42,6 @@ public:
 private:
     bool Execute(FolderPair& root, RunObserver& observer);
     bool PrepareRoots();
-    bool PrepareRootsOf(const EntryStatus& from);
-    bool PrepareDestination();
-    bool Refuse(const std::string& reason);
     void OpenRoots(FolderPair& root);
     void StartWorkers();
     void FlushDestination(const FolderPair& root);
@@ -59,7 +56,6 @@ private:
 
     const RunOptions& options_;
     RunTally& tally_;
-    FileSystemObject fso_;
     RunRoots roots_;
     std::string refusal_;
     Selection selection_;

@@ -52,6 +52,16 @@ struct RunOptions {
     // as yyyymmdd) and the time (hhmmss, or empty for none); none when the
     // date is empty.
     static std::optional<std::string> DateBoundText(const std::string& date, const std::string& time);
+    // A lower or upper bound of the window: without a time it reaches from
+    // the start of its day, or to its end.
+    static std::optional<std::string> NewerThanBound(const std::string& date, const std::string& time) {
+        return DateBoundText(date, time.empty() ? "000000" : time);
+    }
+    static std::optional<std::string> OlderThanBound(const std::string& date, const std::string& time) {
+        return DateBoundText(date, time.empty() ? "235959" : time);
+    }
+
+    bool operator==(const RunOptions&) const = default;
 
 private:
     static void AddOnce(std::vector<std::string>& list, const std::string& item);

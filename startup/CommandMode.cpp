@@ -7,20 +7,20 @@
 #include <memory>
 #include <new>
 
-#include <QApplication>
 #include <QCoreApplication>
 
 #include "app/FileSystemObject.h"
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
-#include "app/ProgressTextBox.h"
 #include "startup/CommandLine.h"
+#include "startup/CommandObserver.h"
 #include "engine/Cls_FileCopy.h"
+#include "engine/RunSetting.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"
+#include "storage/FilterPreset.h"
 #include "storage/SettingsFolder.h"
-#include "ui/RunSetup.h"
 #include "ui/mdl_Toolkit.h"
 
 namespace {
@@ -38,9 +38,9 @@ void Print(std::FILE* stream, const std::string& text) { std::fwrite(text.data()
 // Every text on standard error goes out with LF line ends.
 void Complain(const std::string& text) { Print(stderr, std::string(ProgramName) + ": " + ::ToLineFeeds(text) + "\n"); }
 
-// Boxes of a run without a window go to standard error. A question is
-// answered with its harmless choice, except the job's question whether to
-// stop, which is answered yes once a stop was requested.
+// The boxes of the settings files while they are read (a file that cannot
+// be read, a preset value that cannot) go to standard error, each question
+// answered with its harmless choice.
 class ConsoleMessageBoxes : public MessageBoxBackend {
 public:
     ConsoleMessageBoxes() : previous_(SetMessageBoxBackend(this)) {}
@@ -49,33 +49,16 @@ public:
     ConsoleMessageBoxes& operator=(const ConsoleMessageBoxes&) = delete;
 
     int Show(int style, const std::string& prompt, const std::string& title) override {
-        Complain((title.empty() ? std::string() : "[" + title + "] ") + prompt);
+        Complain(CommandObserver::BoxText(title, prompt));
         switch (style & 7) {
-        case MsgStyle::OkCancel: return g_stopRequested ? MsgAnswer::Ok : MsgAnswer::Cancel;
-        case MsgStyle::YesNo: return g_stopRequested ? MsgAnswer::Yes : MsgAnswer::No;
+        case MsgStyle::OkCancel: return MsgAnswer::Cancel;
+        case MsgStyle::YesNo: return MsgAnswer::No;
         default: return MsgAnswer::Ok;
         }
     }
 
 private:
     MessageBoxBackend* previous_;
-};
-
-// Shows nothing; passes a stop request on to the job when it yields.
-class StopWatch : public ProgressTextBox {
-public:
-    explicit StopWatch(Cls_FileCopy& job) : job_(job) {}
-    void SetText(const std::string&) override {}
-    void ProcessPendingEvents() override {
-        if (g_stopRequested && !passedOn_) {
-            passedOn_ = true;
-            job_.setIsAbort(true);
-        }
-    }
-
-private:
-    Cls_FileCopy& job_;
-    bool passedOn_ = false;
 };
 
 // Catches the stop signals for the life of a run; a second signal of the same
@@ -117,8 +100,9 @@ std::unique_ptr<Cls_MyStatus> LoadStatus(bool& readable) {
     return status;
 }
 
-// The checks the window makes before it asks for confirmation; the copy job
-// itself refuses overlapping folders.
+// The checks of the window's boxes before it asks for confirmation; the run's
+// own check of its folders refuses one folder spelled two ways and a source
+// inside the destination.
 std::string PathProblem(const std::string& source, const std::string& destination) {
     if (source.empty()) return "『コピー元』指定なしはいけません。";
     if (destination.empty()) return "『コピー先』指定なしはいけません。";
@@ -154,10 +138,7 @@ int CommandMode::Execute(const CommandLine& line, char* argv0) {
         QCoreApplication application(argc, argv);
         return List();
     }
-    // The filter dialog that applies a start-up preset is a widget, so a run
-    // needs the toolkit, but never a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     try {
         return Run(line);
     } catch (const std::bad_alloc&) {
@@ -178,35 +159,33 @@ int CommandMode::List() {
     return Flushed() ? Completed : Failed;
 }
 
-int CommandMode::Run(const CommandLine& line) {
-    ConsoleMessageBoxes boxes;
-    bool readable = false;
-    // The preset dialog reads the store of the process, as in the window.
-    gcls_MyStatus = LoadStatus(readable);
-    struct ReleaseStatus {
-        ~ReleaseStatus() { gcls_MyStatus.reset(); }
-    } releaseStatus;
-    if (!readable) return Failed;
-    Cls_MyStatus& status = *gcls_MyStatus;
-    if (!status.Exists(line.Title)) {
-        Complain("no saved setting is titled \"" + line.Title + "\" (quorvel --list shows the titles)");
-        return Refused;
-    }
-    status.SetItem(line.Title);
-    const std::string source = status.Path元();
-    const std::string destination = status.Path先();
-    if (const std::string problem = PathProblem(source, destination); !problem.empty()) {
-        Complain(problem);
-        return Refused;
-    }
+RunOptions CommandMode::OptionsFor(const Cls_MyStatus& status) {
+    return RunSetting::OptionsFor(status.Path元(), status.Path先(), status, FilterPreset::StartupFilter(status));
+}
 
-    Cls_LimitItem filter;
-    RunSetup::PrepareStartupFilter(filter, status, nullptr);
+int CommandMode::Run(const CommandLine& line) {
+    RunOptions options;
+    {
+        ConsoleMessageBoxes boxes;
+        bool readable = false;
+        const auto status = LoadStatus(readable);
+        if (!readable) return Failed;
+        if (!status->Exists(line.Title)) {
+            Complain("no saved setting is titled \"" + line.Title + "\" (quorvel --list shows the titles)");
+            return Refused;
+        }
+        status->SetItem(line.Title);
+        if (const std::string problem = PathProblem(status->Path元(), status->Path先()); !problem.empty()) {
+            Complain(problem);
+            return Refused;
+        }
+        options = OptionsFor(*status);
+    }
+    options.dryRun = line.IsDryRun;
     Cls_FileCopy job;
-    StopWatch stopWatch(job);
-    RunSetup::ApplyFilter(job, filter, &stopWatch);
-    RunSetup::ApplyRun(job, source, destination, status);
-    job.setIsDryRun(line.IsDryRun);
+    job.SetOptions(options);
+    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
+    job.SetObserver(&observer);
     bool succeeded = false;
     {
         StopSignals catchStops;

@@ -2,7 +2,10 @@
 
 #include <string>
 
+#include "engine/RunOptions.h"
+
 class CommandLine;
+class Cls_MyStatus;
 
 // The modes of the command line that open no window: --help and --version
 // answer at once, --list prints the saved titles, --run runs one saved
@@ -23,6 +26,11 @@ public:
 
     // The report texts carry CR LF line ends; a terminal or a log wants LF.
     static std::string ToLineFeeds(const std::string& text);
+
+    // What --run gives the job for the store's selected setting (a dry run
+    // aside): its two folders, the preferences and the filter of a freshly
+    // started window.
+    static RunOptions OptionsFor(const Cls_MyStatus& status);
 
 private:
     static int List();

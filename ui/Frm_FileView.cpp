@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -23,12 +22,15 @@
 #include "shell/mdl_API_Shell32.h"
 #include "engine/Cls_FileCopy.h"
 #include "engine/Cls_FileSystem.h"
+#include "engine/RootCheck.h"
+#include "engine/RunSetting.h"
 #include "app/FileSystemObject.h"
 #include "app/MountTable.h"
 #include "app/TrashCan.h"
 #include "engine/mdl_FileSystem.h"
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"
+#include "storage/FilterPreset.h"
 #include "ui/ActivationWatcher.h"
 #include "ui/Cls_Effect.h"
 #include "ui/DesktopSetup.h"
@@ -38,7 +40,7 @@
 #include "ui/LinkLabel.h"
 #include "ui/Look.h"
 #include "ui/QtProgressTextBox.h"
-#include "ui/RunSetup.h"
+#include "ui/WindowObserver.h"
 #include "ui/ScreenPlacement.h"
 #include "ui/TextBox.h"
 #include "ui/mdl_Toolkit.h"
@@ -71,70 +73,6 @@ Cls_MyStatus& Status() {
 }
 
 std::string TextOf(const QLineEdit* box) { return FromQ(box->text()); }
-
-// The job reports every path it reaches, thousands a second. The newest one
-// goes to the progress line and the event loop runs at most every couple of
-// milliseconds, which keeps a click on the abort button well within a frame.
-class RunProgress : public ProgressTextBox {
-public:
-    RunProgress(QtProgressTextBox& line, int intervalMicroseconds)
-        : line_(line), intervalNanoseconds_(qint64(intervalMicroseconds) * 1000) {}
-    ~RunProgress() override { Deliver(); }
-    RunProgress(const RunProgress&) = delete;
-    RunProgress& operator=(const RunProgress&) = delete;
-
-    void SetText(const std::string& text) override {
-        pending_ = text;
-        hasPending_ = true;
-    }
-
-    void ProcessPendingEvents() override {
-        if (sinceEvents_.isValid() && sinceEvents_.nsecsElapsed() < intervalNanoseconds_) return;
-        Deliver();
-        QCoreApplication::processEvents();
-        sinceEvents_.start();
-    }
-
-    void Deliver() {
-        if (!hasPending_) return;
-        hasPending_ = false;
-        line_.SetText(pending_);
-    }
-
-private:
-    QtProgressTextBox& line_;
-    const qint64 intervalNanoseconds_;
-    std::string pending_;
-    bool hasPending_ = false;
-    QElapsedTimer sinceEvents_;
-};
-
-// Answers the job's abort question itself while the window is closing, so a
-// close during a run ends the run at the next folder without asking.
-class ClosingAnswers;
-ClosingAnswers* g_closingAnswers = nullptr;
-
-class ClosingAnswers : public MessageBoxBackend {
-public:
-    ClosingAnswers() : previous_(SetMessageBoxBackend(this)) { g_closingAnswers = this; }
-    ~ClosingAnswers() override {
-        g_closingAnswers = nullptr;
-        SetMessageBoxBackend(previous_);
-    }
-    ClosingAnswers(const ClosingAnswers&) = delete;
-    ClosingAnswers& operator=(const ClosingAnswers&) = delete;
-
-    void AnswerAbortQuestion() { closing_ = true; }
-
-    int Show(int style, const std::string& prompt, const std::string& title) override {
-        if (closing_ && title == "中断確認") return MsgAnswer::Yes;
-        return previous_->Show(style, prompt, title);
-    }
-
-private:
-    MessageBoxBackend* previous_;
-    bool closing_ = false;
-};
 
 // Gives the pointer back, folds the option area again and ends the run's
 // state on every way out of a run, an escaping failure included.
@@ -169,7 +107,7 @@ Frm_FileView::Frm_FileView(QWidget* parent) : QWidget(parent) {
     progress_ = std::make_unique<QtProgressTextBox>(Txt_Msg);
     copyJob_ = nullptr;
     ConnectEvents();
-    if (gcls_MyStatus) RunSetup::PrepareStartupFilter(*limitItem_, Status(), this);
+    if (gcls_MyStatus) *limitItem_ = FilterPreset::StartupFilter(Status());
     new ActivationWatcher(this, [this] { Form_Activate(); });
 }
 
@@ -358,8 +296,8 @@ void Frm_FileView::closeEvent(QCloseEvent* event) {
         event->ignore();
         if (!closeRequestedDuringRun_) {
             closeRequestedDuringRun_ = true;
-            if (g_closingAnswers) g_closingAnswers->AnswerAbortQuestion();
-            if (copyJob_) copyJob_->setIsAbort(true);
+            if (runObserver_) runObserver_->AnswerAbortWhileClosing();
+            if (copyJob_ && runObserver_) runObserver_->RequestAbort();
         }
         return;
     }
@@ -525,7 +463,6 @@ void Frm_FileView::RunConfirmedBackup() {
     ToggleMessageArea();
     {
         RunScope scope(runInProgress_, [this] { ToggleMessageArea(); });
-        ClosingAnswers answers;
         SetMousePointer(MousePointer::Hourglass);
         std::string report;
         const bool success = RunCopyJob(report);
@@ -591,30 +528,32 @@ bool Frm_FileView::CheckFolderExists(QLineEdit* box, const std::string& name) {
     return present;
 }
 
-// Equal texts are caught above; this catches one folder written two ways, and
-// in mirroring mode a source inside the destination, whose removals would
-// reach the source itself.
-// Compared by folder identity, so that a link, "..", a bind mount or a
-// trailing "/" hides neither the same folder nor a source inside the
-// destination, whose files a run would write over.
+// Equal texts are caught above; the run's own check of its two folders
+// catches one folder written two ways (a link, "..", a bind mount, a trailing
+// "/") and a source inside the destination, whose files a run would write
+// over or, mirroring, remove. The window says so in its own words before it
+// asks for confirmation; the run reports its other refusals itself.
 bool Frm_FileView::CheckNotIntoItself() {
     bool allowed = false;
     Trap("CheckNotIntoItself", [this, &allowed] {
-        const FileSystemObject fso;
         const std::string source = TextOf(Txt_CopyBase);
         const std::string destination = TextOf(Txt_CopyNew);
         std::string problem;
-        if (fso.Probe(destination).IsFolderLike()) {
-            const FolderIdentity target = fso.Identity(destination);
-            if (fso.Identity(source) == target) {
-                problem = "『コピー元』と『コピー先』は同じディレクトリです。";
-            } else if (fso.LiesBelow(source, target)) {
-                problem = std::string(limitItem_->IsSync() ? "同期（コピー先だけにあるものの削除）では、" : "") +
-                          "『コピー元』を『コピー先』の中に置けません。" + CrLf + "ｺﾋﾟｰ元[" + source + "]" + CrLf +
-                          "ｺﾋﾟｰ先[" + destination + "]";
-            }
-        }
-        if (problem.empty()) {
+        const RootCheck check = RootCheck::Of(CurrentRunOptions());
+        switch (check.Reason()) {
+        case RootCheck::Refusal::SameFolder:
+            problem = "『コピー元』と『コピー先』は同じディレクトリです。";
+            break;
+        case RootCheck::Refusal::SourceInside:
+            problem = std::string(limitItem_->IsSync() ? "同期（コピー先だけにあるものの削除）では、" : "") +
+                      "『コピー元』を『コピー先』の中に置けません。" + CrLf + "ｺﾋﾟｰ元[" + source + "]" + CrLf +
+                      "ｺﾋﾟｰ先[" + destination + "]";
+            break;
+        case RootCheck::Refusal::DriveMissing:
+            // Before the question: the answer would only lead to the refusal.
+            problem = check.Text();
+            break;
+        default:
             allowed = true;
             return;
         }
@@ -638,8 +577,8 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
     runHadFailures_ = false;
     runCancelled_ = false;
     auto job = std::make_unique<Cls_FileCopy>();
-    RunProgress progress(*progress_, eventIntervalMicroseconds_);
-    runProgress_ = &progress;
+    WindowObserver observer(*progress_, eventIntervalMicroseconds_);
+    runObserver_ = &observer;
     Trap("RunCopyJob", [&] {
         copyJob_ = job.get();
         const std::string source = TextOf(Txt_CopyBase);
@@ -647,39 +586,44 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         CurrentPath元_ = source;
         CurrentPath先_ = destination;
         if (!ConfigureJobFromFilter(*job)) return;
-        RunSetup::ApplyRun(*job, source, destination, Status());
-        if (limitItem_->IsSync() && !PreviewRemovals(*job, source, destination)) return;
+        if (limitItem_->IsSync() && !PreviewRemovals(*job, destination)) return;
         copyJob_ = job.get();
+        observer.StartJob();
         success = job->PFncBln_FileCopy_withCreateFolder();
         report = job->GetStr_Report();
         reportFileList_ = job->getReport_FileList();
         refusalReason_ = job->GetStr_RefusalReason();
         runHadFailures_ = job->HasFailures() && !job->WasAborted();
     });
-    progress.Deliver();
+    observer.Deliver();
     progress_->Flush();
-    runProgress_ = nullptr;
+    runObserver_ = nullptr;
     copyJob_ = nullptr;
     return success;
 }
 
+RunOptions Frm_FileView::CurrentRunOptions() {
+    return RunSetting::OptionsFor(TextOf(Txt_CopyBase), TextOf(Txt_CopyNew), Status(), *limitItem_);
+}
+
+// The whole set-up of a job: the two boxes, the filter in force and the
+// preferences, with the window hearing of the run.
 bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
     return Trap("ConfigureJobFromFilter", [this, &job] {
-        RunSetup::ApplyFilter(job, *limitItem_,
-                              runProgress_ ? runProgress_ : static_cast<ProgressTextBox*>(progress_.get()));
+        job.SetOptions(CurrentRunOptions());
+        if (runObserver_) job.SetObserver(runObserver_);
     });
 }
 
 // A mirroring run is first walked without touching anything; what it would
 // remove is shown, and the run goes on only after OK, removing no more than
 // was shown. False when the run ends here (Cancel, an abort, a refusal).
-bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& source, const std::string& destination) {
+bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& destination) {
     Cls_FileCopy plan;
     copyJob_ = &plan;
-    const bool configured = ConfigureJobFromFilter(plan);
-    RunSetup::ApplyRun(plan, source, destination, Status());
+    if (!ConfigureJobFromFilter(plan)) return false;
     plan.setIsDryRun(true);
-    if (!configured) return false;
+    if (runObserver_) runObserver_->StartJob();
     plan.PFncBln_FileCopy_withCreateFolder();
     copyJob_ = nullptr;
     if (!plan.GetStr_RefusalReason().empty()) {
@@ -732,8 +676,8 @@ void Frm_FileView::ShowRunResult(bool success, const std::string& report) {
 }
 
 void Frm_FileView::Cmd_Cancel_Click() {
-    if (!copyJob_) return;
-    copyJob_->setIsAbort(true);
+    if (!copyJob_ || !runObserver_) return;
+    runObserver_->RequestAbort();
     IsAbortRequested_ = true;
 }
 

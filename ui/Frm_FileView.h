@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include "engine/RunOptions.h"
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -17,8 +19,8 @@ class Cls_Effect;
 class Cls_FileCopy;
 class Cls_LimitItem;
 class LinkLabel;
-class ProgressTextBox;
 class QtProgressTextBox;
+class WindowObserver;
 class TextBox;
 
 // The main window: pick a saved setting or type the two folders, adjust the
@@ -65,8 +67,11 @@ public:
     bool ValidateRun();
     bool ConfirmRun(const std::string& operation);
     bool RunCopyJob(std::string& report);
-    bool PreviewRemovals(Cls_FileCopy& job, const std::string& source, const std::string& destination);
+    bool PreviewRemovals(Cls_FileCopy& job, const std::string& destination);
     bool ConfigureJobFromFilter(Cls_FileCopy& job);
+    // The options a run of the two boxes would get now: the filter in force
+    // and the preferences.
+    RunOptions CurrentRunOptions();
     void ShowRunResult(bool success, const std::string& report);
     bool CheckNotEmpty(QLineEdit* box, const std::string& name);
     bool CheckNotSame(const std::string& a, const std::string& b);
@@ -120,7 +125,7 @@ private:
     std::unique_ptr<Cls_Effect> effect_;
     std::unique_ptr<Cls_LimitItem> limitItem_;
     std::unique_ptr<QtProgressTextBox> progress_;
-    ProgressTextBox* runProgress_ = nullptr;
+    WindowObserver* runObserver_ = nullptr;
     Cls_FileCopy* copyJob_ = nullptr;
     std::string CurrentTitle_;
     std::string CurrentPath元_;

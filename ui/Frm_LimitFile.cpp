@@ -1,9 +1,6 @@
 #include "ui/Frm_LimitFile.h"
 
 #include <algorithm>
-#include <cmath>
-#include <charconv>
-#include <system_error>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,13 +13,12 @@
 #include <QRadioButton>
 #include <QtMath>
 
-#include "app/FileSystemObject.h"
 #include "app/mdlFileControl.h"
-#include "app/TextCase.h"
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_Ini.h"
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_ListMakeCombo.h"
+#include "storage/FilterPreset.h"
 #include "storage/SettingsFolder.h"
 #include "ui/ActivationWatcher.h"
 #include "ui/Cls_Effect.h"
@@ -45,43 +41,6 @@ const QString ExtensionTags[2] = {QStringLiteral("以下の拡張子のﾌｧｲ
 constexpr int RowPitch = 21;
 constexpr int LeftColumnX = 6;
 constexpr int RightColumnX = 150;
-
-// A stored number as the dialog reads it back: blanks around it allowed,
-// a fraction rounded half to even.
-bool ReadNumber(const std::string& text, double& value) {
-    const std::string trimmed = TrimBlanks(text);
-    if (trimmed.empty()) return false;
-    // from_chars reads the same whatever the user's locale says about decimal points.
-    const char* first = trimmed.data() + (trimmed.front() == '+' ? 1 : 0);
-    const char* last = trimmed.data() + trimmed.size();
-    const auto [end, error] = std::from_chars(first, last, value);
-    return error == std::errc() && end == last;
-}
-
-int ReadCheckState(const std::string& text, const std::string& key) {
-    double value = 0;
-    if (!ReadNumber(text, value)) {
-        throw RuntimeError(RuntimeError::TypeMismatch, "Type mismatch", "Frm_LimitFile." + key);
-    }
-    const double state = std::nearbyint(value);
-    if (state < 0 || state > 2) {
-        throw RuntimeError(RuntimeError::InvalidArgument, "Invalid property value", "Frm_LimitFile." + key);
-    }
-    return static_cast<int>(state);
-}
-
-bool ReadBoolean(const std::string& text, const std::string& key) {
-    const std::string word = LowerCaseText(TrimBlanks(text));
-    if (word == "true") return true;
-    if (word == "false") return false;
-    double value = 0;
-    if (!ReadNumber(text, value)) {
-        throw RuntimeError(RuntimeError::TypeMismatch, "Type mismatch", "Frm_LimitFile." + key);
-    }
-    return value != 0;
-}
-
-std::string CheckStateText(QCheckBox* box) { return std::to_string(QtCheckBox(box).Value()); }
 
 // A section name must come back as the same section: a "]" would end the
 // header early, a "=" would read as an entry, a line end would split it.
@@ -414,9 +373,9 @@ void Frm_LimitFile::FillFromFilterRecord() {
         Txt_Date02->setText(ToQ(limitItem_->GetLimitDate()));
         Txt_Time01->setText(ToQ(limitItem_->GetStartTime()));
         Txt_Time02->setText(ToQ(limitItem_->GetLimitTime()));
-        QtCheckBox(Chk_IsDate).SetValue(ReadCheckState(limitItem_->IsDate_toCheckBox(), "IsDate"));
-        QtCheckBox(Chk_IsSubFolder).SetValue(ReadCheckState(limitItem_->IsSubDir_toCheckBox(), "IsSubDir"));
-        QtCheckBox(Chk_IsSynchronized).SetValue(ReadCheckState(limitItem_->IsSync_toCheckBox(), "IsSync"));
+        QtCheckBox(Chk_IsDate).SetValue(FilterPreset::ReadCheckState(limitItem_->IsDate_toCheckBox(), "IsDate"));
+        QtCheckBox(Chk_IsSubFolder).SetValue(FilterPreset::ReadCheckState(limitItem_->IsSubDir_toCheckBox(), "IsSubDir"));
+        QtCheckBox(Chk_IsSynchronized).SetValue(FilterPreset::ReadCheckState(limitItem_->IsSync_toCheckBox(), "IsSync"));
         SetDateFieldsEnabled();
         Opt_Switch_フォルダ[limitItem_->IsLimitDir() ? 0 : 1]->setChecked(true);
         Opt_Switch_拡張子[limitItem_->IsLimitExt() ? 0 : 1]->setChecked(true);
@@ -498,9 +457,9 @@ void Frm_LimitFile::ClearRow(FilterRow& row) {
 
 // ---------------------------------------------------------------- presets
 
-std::string Frm_LimitFile::IniFilePath() const { return JoinPath(settingsFolder_, "setting_filecopy.ini"); }
+std::string Frm_LimitFile::IniFilePath() const { return JoinPath(settingsFolder_, FilterPreset::FileName); }
 
-std::string Frm_LimitFile::ListFilePath() const { return JoinPath(settingsFolder_, "setting_filecopy.txt"); }
+std::string Frm_LimitFile::ListFilePath() const { return JoinPath(settingsFolder_, FilterPreset::NameListFileName); }
 
 void Frm_LimitFile::Cbo_フィルタ設定_Click() {
     if (loadingFlag_) return;
@@ -524,48 +483,43 @@ void Frm_LimitFile::ClearFilterRows() {
 
 bool Frm_LimitFile::LoadPreset(const std::string& name) {
     if (TrimBlanks(name).empty()) ClearFilterRows();
-    // A missing preset file holds no preset; a process that only reads
-    // settings does not create it empty as the window does.
-    if (SettingsFolder::IsReadingOnly() && !FileSystemObject().Exists(IniFilePath())) return true;
-    Cls_Ini ini;
-    if (!ini.PFncBln_FirstInit(IniFilePath())) return false;
-    ini.Prop_MsgDisplayFlg(false);
-    try {
-        LoadPresetKeys(ini, name);
-    } catch (const RuntimeError& error) {
-        ShowRuntimeError(error);
-        return false;
-    }
-    return true;
+    FilterPreset preset;
+    const bool loaded = FilterPreset::Load(settingsFolder_, name, preset);
+    // What was read before a value that could not be read still shows.
+    ShowPreset(preset);
+    return loaded;
 }
 
-void Frm_LimitFile::LoadPresetKeys(Cls_Ini& ini, const std::string& name) {
-    std::string value;
-    if (ini.PFncBln_Get_iniFile_Data(name, "isSubDir", value)) {
-        QtCheckBox(Chk_IsSubFolder).SetValue(ReadCheckState(value, "isSubDir"));
-    }
-    if (ini.PFncBln_Get_iniFile_Data(name, "isDir", value)) {
-        Opt_Switch_フォルダ[ReadBoolean(value, "isDir") ? 0 : 1]->setChecked(true);
-    }
-    if (ini.PFncBln_Get_iniFile_Data(name, "isExt", value)) {
-        Opt_Switch_拡張子[ReadBoolean(value, "isExt") ? 0 : 1]->setChecked(true);
-    }
-    if (ini.PFncBln_Get_iniFile_Data(name, "chkReadOnly", value)) {
-        QtCheckBox(Chk_IsWithoutReadOnly).SetValue(ReadCheckState(value, "chkReadOnly"));
-    }
-    auto loadRows = [&](auto& rows, const std::string& prefix) {
+void Frm_LimitFile::ShowPreset(const FilterPreset& preset) {
+    if (preset.subFolder) QtCheckBox(Chk_IsSubFolder).SetValue(*preset.subFolder);
+    if (preset.excludeFolders) Opt_Switch_フォルダ[*preset.excludeFolders ? 0 : 1]->setChecked(true);
+    if (preset.excludeEndings) Opt_Switch_拡張子[*preset.excludeEndings ? 0 : 1]->setChecked(true);
+    if (preset.readOnly) QtCheckBox(Chk_IsWithoutReadOnly).SetValue(*preset.readOnly);
+    auto showRows = [](auto& rows, const auto& stored) {
         for (std::size_t index = 0; index < rows.size(); ++index) {
-            const std::string number = std::to_string(index);
-            const std::string markKey = prefix + "ChkMark_" + number;
-            if (!ini.PFncBln_Get_iniFile_Data(name, markKey, value)) continue;
-            QtCheckBox(rows[index].check).SetValue(ReadCheckState(value, markKey));
-            if (ini.PFncBln_Get_iniFile_Data(name, prefix + "Name_" + number, value)) {
-                rows[index].text->setText(ToQ(value));
-            }
+            if (stored[index].check) QtCheckBox(rows[index].check).SetValue(*stored[index].check);
+            if (stored[index].text) rows[index].text->setText(ToQ(*stored[index].text));
         }
     };
-    loadRows(folderRows_, "dir");
-    loadRows(extensionRows_, "ext");
+    showRows(folderRows_, preset.folders);
+    showRows(extensionRows_, preset.endings);
+}
+
+FilterPreset Frm_LimitFile::ShownPreset() const {
+    FilterPreset preset;
+    preset.subFolder = QtCheckBox(Chk_IsSubFolder).Value();
+    preset.excludeFolders = Opt_Switch_フォルダ[0]->isChecked();
+    preset.readOnly = QtCheckBox(Chk_IsWithoutReadOnly).Value();
+    preset.excludeEndings = Opt_Switch_拡張子[0]->isChecked();
+    auto keepRows = [](const auto& rows, auto& stored) {
+        for (std::size_t index = 0; index < rows.size(); ++index) {
+            stored[index].check = QtCheckBox(rows[index].check).Value();
+            stored[index].text = FromQ(rows[index].text->text());
+        }
+    };
+    keepRows(folderRows_, preset.folders);
+    keepRows(extensionRows_, preset.endings);
+    return preset;
 }
 
 bool Frm_LimitFile::CheckPresetName() {
@@ -596,24 +550,7 @@ void Frm_LimitFile::SavePreset(const std::string& name) {
     if (!ini.PFncBln_FirstInit(IniFilePath())) return;
     ini.Prop_MsgDisplayFlg(false);
     try {
-        auto write = [&](const std::string& key, const std::string& value) {
-            return exists ? ini.PFncBln_UpDate_iniFile_Data(name, key, value)
-                          : ini.PFncBln_Insert_iniFile_Data(name, key, value);
-        };
-        auto boolText = [](const QRadioButton* option) { return option->isChecked() ? "True" : "False"; };
-        bool written = write("isSubDir", CheckStateText(Chk_IsSubFolder)) &&
-                       write("isDir", boolText(Opt_Switch_フォルダ[0])) &&
-                       write("chkReadOnly", CheckStateText(Chk_IsWithoutReadOnly)) &&
-                       write("isExt", boolText(Opt_Switch_拡張子[0]));
-        auto writeRows = [&](const auto& rows, const std::string& prefix) {
-            for (std::size_t index = 0; written && index < rows.size(); ++index) {
-                const std::string number = std::to_string(index);
-                written = write(prefix + "ChkMark_" + number, CheckStateText(rows[index].check)) &&
-                          write(prefix + "Name_" + number, FromQ(rows[index].text->text()));
-            }
-        };
-        writeRows(folderRows_, "dir");
-        writeRows(extensionRows_, "ext");
+        const bool written = ShownPreset().Write(ini, name, exists);
         if (!written || !ini.PFncBln_Saved_IniFile_OverWrite(IniFilePath())) return;
         ShowMessage(MsgStyle::Ok + MsgStyle::Information,
                     exists ? "[ " + name + " ]を更新しました。\r\n" : "新たに[ " + name + " ]を作成しました。\r\n",

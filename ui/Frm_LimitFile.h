@@ -16,7 +16,7 @@ class QPushButton;
 class QRadioButton;
 
 class Cls_Effect;
-class Cls_Ini;
+class FilterPreset;
 class LinkLabel;
 class TextBox;
 class Cls_LimitItem;
@@ -102,7 +102,10 @@ private:
     void Lbl_フィルタ保存_Click();
     void Lbl_フィルタ削除_Click();
     bool LoadPreset(const std::string& name);
-    void LoadPresetKeys(Cls_Ini& ini, const std::string& name);
+    // The preset's keys into the controls; what it lacks stays as it is.
+    void ShowPreset(const FilterPreset& preset);
+    // The controls as a preset holds them, every key set.
+    FilterPreset ShownPreset() const;
     void SavePreset(const std::string& name);
     bool DeletePreset();
     void RefreshPresetList();

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <utility>
 
+#include "engine/RunSetting.h"
+#include "storage/Cls_LimitItem.h"
+
 namespace {
 
 // Switches that take no value, each bound to the field it sets.
@@ -167,4 +170,25 @@ bool DriverOptions::ReadDateBound(const std::string& name, const std::string& te
 bool DriverOptions::Fail(const std::string& text) {
     errorText_ = text;
     return false;
+}
+
+RunOptions DriverOptions::ToRunOptions() const {
+    Cls_LimitItem filter;
+    filter.SetIsSync(IsSync);
+    filter.SetIsLimitDir(!IsDirsOnly);
+    filter.SetIsLimitExt(!IsExtsOnly);
+    filter.SetIsSubDir(!IsNoSubdirs);
+    RunOptions options = RunSetting::OptionsFor(Source, Destination, IsDateCheck, !IsNoTrash, filter);
+    // As given: the filter record would trim the blanks a name may begin or end with.
+    for (const std::string& folder : Folders) options.AddFolder(folder);
+    for (const std::string& ending : Extensions) options.AddEnding(ending);
+    if (From.IsSet) options.newerThan = RunOptions::NewerThanBound(From.Date, From.Time);
+    if (To.IsSet) options.olderThan = RunOptions::OlderThanBound(To.Date, To.Time);
+    if (Equals.IsSet) options.sameDay = RunOptions::DateBoundText(Equals.Date, Equals.Time);
+    options.listOnly = IsListOnly;
+    options.dryRun = IsDryRun;
+    options.namesOnly = IsNames;
+    options.listWithDates = IsListDates;
+    options.skipReadOnly = IsKeepReadOnly;
+    return options;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/RunOptions.h"
+
 // The command line of the copy driver: one copy job's settings, read from the
 // arguments without touching the file system, so that a bad line is refused
 // before anything is copied.
@@ -23,6 +25,12 @@ public:
     Outcome Parse(const std::vector<std::string>& args);
 
     const std::string& ErrorText() const { return errorText_; }
+
+    // The job's options: the main window's set-up of a run, with sub-folders
+    // walked unless --no-subdirs and the folders and endings as given, then
+    // what only the driver changes (date bounds, a list-only or dry run,
+    // names, dates in the list, read-only copies kept).
+    RunOptions ToRunOptions() const;
     static std::string UsageText();
 
     std::string Source;

@@ -1,13 +1,14 @@
 // quorvel-driver [options] SOURCE DESTINATION
 // Runs one copy job set up the way the main window sets it up (sub-folders
 // walked, read-only copies made writable before they are overwritten, full
-// paths in the file list, no date check, no progress box), with the options
-// changing one setting each, and prints the job's report.
+// paths in the file list, no date check, nothing shown while it runs), with
+// the options changing one setting each, and prints the job's report.
 #include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "bench/driver/DriverObserver.h"
 #include "bench/driver/DriverOptions.h"
 #include "engine/Cls_FileCopy.h"
 
@@ -17,38 +18,6 @@ constexpr int kExitSuccess = 0;
 constexpr int kExitRunFailed = 1;
 constexpr int kExitUsage = 2;
 
-void Configure(const DriverOptions& options, Cls_FileCopy& job) {
-    job.MsgDisplayFlg_Prop(false);
-    job.setProp_PathFrom(options.Source);
-    job.setProp_PathTo(options.Destination);
-    job.setIsNoCopy(options.IsListOnly);
-    job.setIsDryRun(options.IsDryRun);
-    job.setIsUseTrash(!options.IsNoTrash);
-    job.setFilter_IsNewDate(options.IsDateCheck);
-    job.setFilter_FileListAddDate(options.IsListDates);
-    if (options.From.IsSet) {
-        job.setFilter_SetDateIsNewerThanFileDateTime(options.From.Date, options.From.Time);
-    }
-    if (options.To.IsSet) {
-        job.setFilter_SetDateIsOlderThanFileDateTime(options.To.Date, options.To.Time);
-    }
-    if (options.Equals.IsSet) {
-        job.setFilter_SetDateEqualsFileDateTime(options.Equals.Date, options.Equals.Time);
-    }
-    job.setIsNoPath(options.IsNames);
-    job.setIsWithoutReadOnly(options.IsKeepReadOnly);
-    job.setIsSynchronized(options.IsSync);
-    job.setIsLimit_Folder(!options.IsDirsOnly);
-    job.setIsNoAnderTheWorld(options.IsNoSubdirs);
-    for (const std::string& folder : options.Folders) {
-        job.setFilter_AddFolder(folder);
-    }
-    job.setIsLimit_Extension(!options.IsExtsOnly);
-    for (const std::string& extension : options.Extensions) {
-        job.setFilter_AddExtension(extension);
-    }
-}
-
 // The reports carry their own CR LF line ends; they go out byte for byte.
 void Print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -56,7 +25,9 @@ void Print(std::FILE* stream, const std::string& text) {
 
 int Run(const DriverOptions& options) {
     Cls_FileCopy job;
-    Configure(options, job);
+    job.SetOptions(options.ToRunOptions());
+    DriverObserver observer(stderr);
+    job.SetObserver(&observer);
     const bool succeeded = job.PFncBln_FileCopy_withCreateFolder();
     if (!job.GetStr_RefusalReason().empty()) {
         Print(stderr, "quorvel-driver: " + job.GetStr_RefusalReason() + "\n");

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "app/RuntimeError.h"
+#include "bench/driver/DriverObserver.h"
 #include "bench/driver/DriverOptions.h"
+#include "engine/Cls_FileCopy.h"
 
 namespace {
 
@@ -102,5 +106,70 @@ TEST_P(DriverOptionsTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DriverOptionsTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+// The driver's set-up of a job through the fixed face's setters, as it was
+// written before the options were built in one piece.
+RunOptions ThroughTheSetters(const DriverOptions& options) {
+    Cls_FileCopy job;
+    job.MsgDisplayFlg_Prop(false);
+    job.setProp_PathFrom(options.Source);
+    job.setProp_PathTo(options.Destination);
+    job.setIsNoCopy(options.IsListOnly);
+    job.setIsDryRun(options.IsDryRun);
+    job.setIsUseTrash(!options.IsNoTrash);
+    job.setFilter_IsNewDate(options.IsDateCheck);
+    job.setFilter_FileListAddDate(options.IsListDates);
+    if (options.From.IsSet) job.setFilter_SetDateIsNewerThanFileDateTime(options.From.Date, options.From.Time);
+    if (options.To.IsSet) job.setFilter_SetDateIsOlderThanFileDateTime(options.To.Date, options.To.Time);
+    if (options.Equals.IsSet) job.setFilter_SetDateEqualsFileDateTime(options.Equals.Date, options.Equals.Time);
+    job.setIsNoPath(options.IsNames);
+    job.setIsWithoutReadOnly(options.IsKeepReadOnly);
+    job.setIsSynchronized(options.IsSync);
+    job.setIsLimit_Folder(!options.IsDirsOnly);
+    job.setIsNoAnderTheWorld(options.IsNoSubdirs);
+    for (const std::string& folder : options.Folders) job.setFilter_AddFolder(folder);
+    job.setIsLimit_Extension(!options.IsExtsOnly);
+    for (const std::string& extension : options.Extensions) job.setFilter_AddExtension(extension);
+    return job.Options();
+}
+
+class DriverRunOptionsTest : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(DriverRunOptionsTest, AreWhatTheSettersGave) {
+    DriverOptions options;
+    ASSERT_EQ(options.Parse(GetParam()), Outcome::Run) << options.ErrorText();
+    EXPECT_EQ(options.ToRunOptions(), ThroughTheSetters(options));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DriverRunOptionsTest,
+    testing::Values(std::vector<std::string>{"src", "dst"},
+                    std::vector<std::string>{"--sync", "--date-check", "--no-trash", "--dir", " cache ", "--dir",
+                                             "CACHE", "--ext", ".tmp", "src", "dst"},
+                    std::vector<std::string>{"--no-subdirs", "--dirs-only", "--exts-only", "--names", "--list-dates",
+                                             "--keep-readonly", "--list-only", "--ext", ".jpg", "a", "b"},
+                    std::vector<std::string>{"--dry-run", "--from", "20240101", "--to", "20240201123000", "--equals",
+                                             "20240115", "a", "b"}));
+
+TEST(DriverObserverTest, AsksNothingAndWritesOnlyErrors) {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* errors = ::open_memstream(&text, &size);
+    ASSERT_NE(errors, nullptr);
+    {
+        DriverObserver observer(errors);
+        EXPECT_FALSE(observer.ShowsEachPath()) << "the workers take whole folders";
+        observer.ShowProgress("/src/a.txt");
+        EXPECT_FALSE(observer.AbortRequested());
+        EXPECT_FALSE(observer.ConfirmAbort());
+        EXPECT_FALSE(observer.ConfirmDeleteForGood()) << "nothing is deleted for good unasked";
+        std::fflush(errors);
+        EXPECT_EQ(size, 0u) << "silent while it runs";
+        observer.ShowError(RuntimeError(RuntimeError::InvalidArgument, "No room", "Cls_FileCopy"));
+    }
+    std::fclose(errors);
+    EXPECT_EQ(std::string(text, size), "quorvel-driver: 5 No room\nCls_FileCopy\n");
+    std::free(text);
+}
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QLabel>
 
 #include "LimitFileFixture.h"
+#include "engine/RunSetting.h"
+#include "storage/Cls_MyStatus.h"
+#include "storage/FilterPreset.h"
 
 namespace {
 
@@ -463,5 +466,59 @@ TEST_F(FilterPresetsTest, DefaultSettingLeavesTheRecordWhenTheFileCannotBeOpened
     EXPECT_EQ(record_.GetTitle(), "as it was");
     EXPECT_FALSE(boxes_.Boxes().empty());
 }
+
+// The start-up filter built without any widget is the one the dialog built
+// when it applied the preset unseen, for presets with every kind of row.
+struct StartupCase {
+    const char* name;
+    std::string ini;
+    std::string preset;  // SettingString
+    bool today;
+    bool subFolders;
+};
+
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
+
+class StartupFilterTest : public FilterPresetsTest, public ::testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupFilterTest, IsTheFilterTheDialogMadeUnseen) {
+    const StartupCase& c = GetParam();
+    temp_.WriteFile("ini/setting_filecopy.ini", c.ini);
+    temp_.WriteFile("ini/setting_filecopy.txt", "start" + CrLf);
+    Cls_MyStatus status;
+    status.DefaultToday(c.today);
+    status.DefaultSubFolder(c.subFolders);
+    status.DefaultSetting(true);
+    status.SettingString(c.preset);
+
+    record_.SetStartDateToday(c.today);
+    record_.SetIsSubDir(c.subFolders);
+    Load().SetDefaultSetting(c.preset);
+    const std::size_t dialogBoxes = boxes_.Boxes().size();
+    const Cls_LimitItem filter = FilterPreset::StartupFilter(status);
+
+    EXPECT_EQ(filter.GetTitle(), record_.GetTitle());
+    EXPECT_EQ(RunSetting::OptionsFor("/a", "/b", true, true, filter),
+              RunSetting::OptionsFor("/a", "/b", true, true, record_));
+    EXPECT_EQ(filter.GetLimitDate(), record_.GetLimitDate());
+    EXPECT_EQ(boxes_.Boxes().size(), 2 * dialogBoxes) << "the same boxes, as many";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presets, StartupFilterTest,
+    ::testing::Values(
+        StartupCase{"EveryKindOfRow",
+                    IniFile(Section("start", "1", "False", "1", "True",
+                                    {{"dir0", {"1", " a "}}, {"dir2", {"2", "grayed"}}, {"dir4", {"0", "off"}},
+                                     {"dir9", {"1", "last"}}, {"ext0", {"1", ".log"}}, {"ext11", {"1", ""}}})),
+                    "start", true, false},
+        StartupCase{"KeysMissing", "[start]" + CrLf + "isExt=0" + CrLf + "extChkMark_3=1" + CrLf + "extName_3=.tmp" + CrLf,
+                    "start", false, true},
+        StartupCase{"GrayedSubFolders", "[start]" + CrLf + "isSubDir=2" + CrLf, "start", false, true},
+        StartupCase{"NoSuchPreset", IniFile(Section("other", "1", "True", "0", "True")), "start", true, true},
+        StartupCase{"UnreadableValue", "[start]" + CrLf + "isSubDir=1" + CrLf + "isDir=maybe" + CrLf, "start", false,
+                    false},
+        StartupCase{"NoPresetNamed", IniFile(Section("start", "1", "True", "0", "True")), "", true, false}),
+    [](const ::testing::TestParamInfo<StartupCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,6 +19,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <unistd.h>
+
 #include "support/FileSystemFixture.h"
 #include "support/ScopedDataHome.h"
 #include "support/ScriptedMessageBoxBackend.h"
@@ -458,6 +461,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "ｺﾋﾟｰ先[@/src/inner/../..]\r\n選択しなおしてください。",
                   "Txt_CopyNew"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A drive that is not plugged in: refused in the window's box before the
+// question, and nothing lands in the empty mount folder.
+TEST_F(FileViewTest, RefusesADestinationWhoseDriveIsNotMounted) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "root, to make a mount folder in /mnt");
+    temp_.WriteFile("src/a.txt", "a");
+    const std::string mountFolder = "/mnt/quorvel-window-" + std::to_string(::getpid());
+    std::filesystem::create_directories(mountFolder);
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { std::filesystem::remove_all(folder); }
+    } cleanup{mountFolder};
+    Open();
+    SetPaths(temp_ / "src", mountFolder + "/backup");
+    ScriptedMessageBoxBackend boxes;
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].style, 48);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "ドライブが接続されていません\r\nｺﾋﾟｰ先[" + mountFolder +
+                                           "/backup]\r\n選択しなおしてください。");
+    EXPECT_TRUE(std::filesystem::is_empty(mountFolder));
+    ExpectIdle();
+}
 
 TEST_F(FileViewTest, CancelInTheConfirmationRunsNothing) {
     temp_.WriteFile("src/a.txt", "a");

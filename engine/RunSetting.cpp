@@ -1,0 +1,34 @@
+#include "engine/RunSetting.h"
+
+#include "storage/Cls_LimitItem.h"
+#include "storage/Cls_MyStatus.h"
+
+RunOptions RunSetting::OptionsFor(const std::string& source, const std::string& destination, bool dateCheck,
+                                  bool toTrash, const Cls_LimitItem& filter) {
+    RunOptions options;
+    options.source = source;
+    options.destination = destination;
+    options.showMessages = false;
+    options.listOnly = false;
+    options.newerOnly = dateCheck;
+    options.listWithDates = false;
+    options.useTrash = toTrash;
+    if (filter.IsDate()) {
+        options.newerThan = RunOptions::NewerThanBound(filter.GetStartDate(), filter.GetStartTime());
+        options.olderThan = RunOptions::OlderThanBound(filter.GetLimitDate(), filter.GetLimitTime());
+    }
+    options.namesOnly = false;
+    options.skipReadOnly = false;
+    options.mirror = filter.IsSync();
+    options.excludeFolders = filter.IsLimitDir();
+    options.topFolderOnly = !filter.IsSubDir();
+    for (int index = 0; index <= filter.GetSettingCountDirectory(); ++index) options.AddFolder(filter.Directory(index));
+    options.excludeEndings = filter.IsLimitExt();
+    for (int index = 0; index <= filter.GetSettingCountExtention(); ++index) options.AddEnding(filter.Extention(index));
+    return options;
+}
+
+RunOptions RunSetting::OptionsFor(const std::string& source, const std::string& destination, const Cls_MyStatus& status,
+                                  const Cls_LimitItem& filter) {
+    return OptionsFor(source, destination, status.DateCheckCopy(), status.DeleteToTrash(), filter);
+}
