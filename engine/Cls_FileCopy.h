@@ -62,6 +62,8 @@ public:
     // listing, a removal); the run then returns false and the reports end
     // with the failures.
     bool HasFailures() const;
+    // How many things of the last run failed (the counts of its failure section).
+    std::int32_t GetFailureCount() const { return Tally.FailureCount(); }
     // A dry run walks and decides as a real run does, changes nothing on
     // disk, and reports what the real run would have done.
     void setIsDryRun(bool vData);

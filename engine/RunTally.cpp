@@ -140,8 +140,10 @@ void RunTally::RecordRunEnd(FailureKind kind, const std::string& folder, const s
     }
 }
 
-bool RunTally::HasFailures() const {
-    return failedCopies_ + failedFolders_ + unreadFolders_ + failedRemovals_ + unflushed_ > 0;
+bool RunTally::HasFailures() const { return FailureCount() > 0; }
+
+std::int32_t RunTally::FailureCount() const {
+    return failedCopies_ + failedFolders_ + unreadFolders_ + failedRemovals_ + unflushed_;
 }
 
 std::string RunTally::CopyReport() const {

@@ -45,6 +45,8 @@ public:
                       const std::exception& error);
 
     bool HasFailures() const;
+    // Every failure of the run: copies, folders, unread folders, removals, flushes.
+    std::int32_t FailureCount() const;
     bool EndedEarly() const { return endedEarly_; }
     void ClearEndedEarly() { endedEarly_ = false; }
 

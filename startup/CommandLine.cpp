@@ -35,13 +35,17 @@ const std::vector<CommandLine::Option>& CommandLine::Options() {
              line.IsDryRun = true;
              return true;
          }},
+        {"--notify", false, true, [](CommandLine& line, const std::string&, const std::string&) {
+             line.IsNotify = true;
+             return true;
+         }},
     };
     return options;
 }
 
 std::string CommandLine::UsageText() {
     return "Usage: quorvel                   open the window\n"
-           "       quorvel --run TITLE [--file-list] [--dry-run]\n"
+           "       quorvel --run TITLE [--file-list] [--dry-run] [--notify]\n"
            "                                run the saved setting TITLE without a window\n"
            "       quorvel --list           print the titles of the saved settings, one a line\n"
            "       quorvel --help | --version\n"
@@ -52,9 +56,13 @@ std::string CommandLine::UsageText() {
            "  --file-list    after the report, print the list of copied files\n"
            "  --dry-run      print what the run would do (Copy, Remove and RemDir lines) and\n"
            "                 the report it would give, and change nothing\n"
+           "  --notify       also send a desktop notification when the run went well (one\n"
+           "                 that fails, has failures or is refused always sends one)\n"
            "\n"
            "Exit status: 0 the run completed, 1 it failed or had failures, 2 a usage error,\n"
-           "3 the run was refused (no such title, a missing source, overlapping folders).\n";
+           "3 the run was refused (no such title, a missing source, overlapping folders).\n"
+           "Each run's report and file list are kept in $XDG_STATE_HOME/quorvel/history/\n"
+           "(else ~/.local/state/quorvel/history/), the last 200 runs.\n";
 }
 
 CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args) {

@@ -22,6 +22,7 @@ public:
     std::string Title;         // --run: the saved setting
     bool IsFileList = false;   // --file-list: print the copied files after the report
     bool IsDryRun = false;     // --dry-run: decide and report, change nothing
+    bool IsNotify = false;     // --notify: a desktop notification after a run that went well too
 
 private:
     struct Option;

@@ -17,9 +17,11 @@
 #include "engine/Cls_FileCopy.h"
 #include "engine/RunSetting.h"
 #include "engine/mdl_FileSystem.h"
+#include "shell/DesktopNotifier.h"
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"
 #include "storage/FilterPreset.h"
+#include "storage/RunHistory.h"
 #include "storage/SettingsFolder.h"
 #include "ui/mdl_Toolkit.h"
 
@@ -111,6 +113,8 @@ std::string PathProblem(const std::string& source, const std::string& destinatio
     return {};
 }
 
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 }  // namespace
@@ -163,24 +167,66 @@ RunOptions CommandMode::OptionsFor(const Cls_MyStatus& status) {
     return RunSetting::OptionsFor(status.Path元(), status.Path先(), status, FilterPreset::StartupFilter(status));
 }
 
+// What a run's notification says: the setting in the summary, and in the
+// body why it did not go well (the failures counted), or the report's
+// first line.
+void CommandMode::Notify(const CommandLine& line, int exitStatus, const std::string& body) {
+    if (exitStatus == Completed && !line.IsNotify) return;
+    const std::string summary = "Quorvel 「" + line.Title + "」";
+    DesktopNotifier::Notify(summary, body);
+}
+
+void CommandMode::RecordHistory(const CommandLine& line, const Cls_FileCopy& job) {
+    RunHistory::Entry entry;
+    entry.title = line.Title;
+    entry.source = job.Options().source;
+    entry.destination = job.Options().destination;
+    entry.report = job.GetStr_Report();
+    entry.fileList = job.getReport_FileList();
+    entry.dryRun = line.IsDryRun;
+    if (const std::string problem = RunHistory::Record(entry); !problem.empty()) Complain(problem);
+}
+
 int CommandMode::Run(const CommandLine& line) {
-    RunOptions options;
-    {
-        ConsoleMessageBoxes boxes;
-        bool readable = false;
-        const auto status = LoadStatus(readable);
-        if (!readable) return Failed;
-        if (!status->Exists(line.Title)) {
-            Complain("no saved setting is titled \"" + line.Title + "\" (quorvel --list shows the titles)");
-            return Refused;
-        }
-        status->SetItem(line.Title);
-        if (const std::string problem = PathProblem(status->Path元(), status->Path先()); !problem.empty()) {
-            Complain(problem);
-            return Refused;
-        }
-        options = OptionsFor(*status);
+    std::string body;
+    const int exitStatus = RunAndReport(line, body);
+    Notify(line, exitStatus, body);
+    return exitStatus;
+}
+
+std::string CommandMode::FailureText(const Cls_FileCopy& job) {
+    if (g_stopRequested) return "処理を中止しました。";
+    const std::int32_t failures = job.GetFailureCount();
+    return failures > 0 ? "失敗しました。（失敗 " + std::to_string(failures) + " 件）" : "失敗しました。";
+}
+
+// The saved setting's options, or the status that refuses the run.
+int CommandMode::LoadRunOptions(const CommandLine& line, RunOptions& options, std::string& outcome) {
+    ConsoleMessageBoxes boxes;
+    bool readable = false;
+    const auto status = LoadStatus(readable);
+    if (!readable) {
+        outcome = "設定を読めません。";
+        return Failed;
     }
+    if (!status->Exists(line.Title)) {
+        Complain("no saved setting is titled \"" + line.Title + "\" (quorvel --list shows the titles)");
+        outcome = "この名前の設定はありません。";
+        return Refused;
+    }
+    status->SetItem(line.Title);
+    if (const std::string problem = PathProblem(status->Path元(), status->Path先()); !problem.empty()) {
+        Complain(problem);
+        outcome = problem;
+        return Refused;
+    }
+    options = OptionsFor(*status);
+    return Completed;
+}
+
+int CommandMode::RunAndReport(const CommandLine& line, std::string& outcome) {
+    RunOptions options;
+    if (const int refused = LoadRunOptions(line, options, outcome); refused != Completed) return refused;
     options.dryRun = line.IsDryRun;
     Cls_FileCopy job;
     job.SetOptions(options);
@@ -193,15 +239,19 @@ int CommandMode::Run(const CommandLine& line) {
     }
     if (!job.GetStr_RefusalReason().empty()) {
         Complain(job.GetStr_RefusalReason());
+        outcome = job.GetStr_RefusalReason();
         return Refused;
     }
+    RecordHistory(line, job);
     if (line.IsDryRun) Print(stdout, ToLineFeeds(job.getReport_Plan()) + "\n");
     Print(stdout, ToLineFeeds(job.GetStr_Report()));
     if (line.IsFileList) Print(stdout, "\n" + ToLineFeeds(job.getReport_FileList()) + "\n");
     if (!Flushed()) {
         Complain("cannot write the report");
+        outcome = "レポートを書けません。";
         return Failed;
     }
+    outcome = succeeded ? FirstLine(job.GetStr_Report()) : FailureText(job);
     if (succeeded) return Completed;
     Complain(g_stopRequested ? "処理を中止しました。" : "失敗しました。");
     return Failed;

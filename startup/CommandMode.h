@@ -5,6 +5,7 @@
 #include "engine/RunOptions.h"
 
 class CommandLine;
+class Cls_FileCopy;
 class Cls_MyStatus;
 
 // The modes of the command line that open no window: --help and --version
@@ -35,4 +36,12 @@ public:
 private:
     static int List();
     static int Run(const CommandLine& line);
+    // The run itself; `outcome` gets the one line a notification says of it.
+    static int LoadRunOptions(const CommandLine& line, RunOptions& options, std::string& outcome);
+    static int RunAndReport(const CommandLine& line, std::string& outcome);
+    static std::string FailureText(const Cls_FileCopy& job);
+    // Every run that got under way leaves its report in the history.
+    static void RecordHistory(const CommandLine& line, const Cls_FileCopy& job);
+    // A run that did not go well notifies the desktop; one that did, with --notify.
+    static void Notify(const CommandLine& line, int exitStatus, const std::string& body);
 };

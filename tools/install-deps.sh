@@ -18,6 +18,7 @@ dev=(
   libgtest-dev libgmock-dev
   xvfb xauth x11-utils openbox
   rsync strace rclone
+  dbus-daemon
   exfat-fuse exfatprogs ntfs-3g fusefat dosfstools xfsprogs btrfs-progs fuse3 mount
   sshfs openssh-server openssh-client
   clang libclang-rt-14-dev

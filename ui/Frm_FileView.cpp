@@ -3,6 +3,7 @@
 #include "ui/Frm_RemovalPreview.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "storage/Cls_LimitItem.h"
 #include "storage/Cls_MyStatus.h"
 #include "storage/FilterPreset.h"
+#include "storage/RunHistory.h"
 #include "ui/ActivationWatcher.h"
 #include "ui/Cls_Effect.h"
 #include "ui/DesktopSetup.h"
@@ -594,12 +596,29 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         reportFileList_ = job->getReport_FileList();
         refusalReason_ = job->GetStr_RefusalReason();
         runHadFailures_ = job->HasFailures() && !job->WasAborted();
+        if (refusalReason_.empty()) RecordHistory(*job, report);
     });
     observer.Deliver();
     progress_->Flush();
     runObserver_ = nullptr;
     copyJob_ = nullptr;
     return success;
+}
+
+// A failure to keep the history is no failure of the run and asks for no
+// box after every run: it goes to standard error, as the toolkit's own
+// warnings do.
+void Frm_FileView::RecordHistory(const Cls_FileCopy& job, const std::string& report) {
+    RunHistory::Entry entry;
+    entry.title = CurrentTitle_;
+    entry.source = job.Options().source;
+    entry.destination = job.Options().destination;
+    entry.report = report;
+    entry.fileList = reportFileList_;
+    entry.dryRun = job.Options().dryRun;
+    if (const std::string problem = RunHistory::Record(entry); !problem.empty()) {
+        std::fprintf(stderr, "quorvel: %s\n", problem.c_str());
+    }
 }
 
 RunOptions Frm_FileView::CurrentRunOptions() {

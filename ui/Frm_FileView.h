@@ -67,6 +67,7 @@ public:
     bool ValidateRun();
     bool ConfirmRun(const std::string& operation);
     bool RunCopyJob(std::string& report);
+    void RecordHistory(const Cls_FileCopy& job, const std::string& report);
     bool PreviewRemovals(Cls_FileCopy& job, const std::string& destination);
     bool ConfigureJobFromFilter(Cls_FileCopy& job);
     // The options a run of the two boxes would get now: the filter in force

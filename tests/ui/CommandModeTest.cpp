@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "storage/Cls_MyStatus.h"
 #include "support/FileSystemFixture.h"
 #include "support/TempDir.h"
+#include "NotificationListener.h"
 
 namespace {
 
@@ -130,12 +132,15 @@ protected:
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Q(runtime_));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(configHome_));
         environment.insert(QStringLiteral("HOME"), Q(home_));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), Q(stateHome_));
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        if (!busAddress_.isEmpty()) environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
         process.setProcessEnvironment(environment);
         if (inChild) process.setChildProcessModifier(inChild);
         process.setWorkingDirectory(Q(temp_.Path()));
         process.start(Q(program_), arguments);
         Result result;
-        if (!process.waitForStarted(5000) || !process.waitForFinished(30000)) {
+        if (!process.waitForStarted(5000) || !NotificationListener::ServeUntilFinished(process, 30000)) {
             process.kill();
             process.waitForFinished(5000);
             ADD_FAILURE() << "the program did not finish";
@@ -153,6 +158,8 @@ protected:
     TempDir temp_;
     std::string home_ = temp_ / "home";
     std::string configHome_ = temp_ / "config";
+    std::string stateHome_ = temp_ / "state";
+    QString busAddress_;  // the session bus the program is given; none when empty
     std::string program_;
     std::string runtime_;
     std::string source_;
@@ -316,6 +323,70 @@ TEST_F(CommandModeTest, RunWithFailuresExitsOne) {
     EXPECT_NE(result.err.find("失敗しました。"), std::string::npos) << result.err;
     EXPECT_FALSE(result.out.empty()) << "the report is printed after a failure too";
     EXPECT_FALSE(temp_.Exists("full/backup/big.bin"));
+}
+
+// Every run that got under way leaves its report and file list in the
+// history; a refused run, which touched nothing, leaves none.
+TEST_F(CommandModeTest, RunsKeepTheirReportInTheHistory) {
+    SaveSettings({{"Daily", source_, destination_}, {"Gone", temp_ / "no-such-source", destination_}});
+    const std::string history = stateHome_ + "/quorvel/history";
+    ASSERT_EQ(Run({QStringLiteral("--run"), QStringLiteral("Daily")}).exitCode, 0);
+    const std::set<std::string> names = fstest::NamesIn(history);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string name = *names.begin();
+    EXPECT_EQ(name.substr(name.size() - 10), "-Daily.txt") << name;
+    const std::string text = TempDir::ReadFile(history + "/" + name);
+    for (const std::string& part : {std::string("Title: Daily\n"), "Source: " + source_ + "\n",
+                                    std::string("コピーを終えました。"), source_ + "/a.txt\n"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+    EXPECT_EQ(Run({QStringLiteral("--run"), QStringLiteral("Gone")}).exitCode, 3);
+    EXPECT_EQ(fstest::NamesIn(history).size(), 1u) << "a refused run is no run";
+}
+
+// A run that does not go well tells the desktop, naming the setting; one
+// that does only with --notify. Each case starts its own session bus.
+TEST_F(CommandModeTest, NotifiesTheDesktopOfARunThatDidNotGoWell) {
+    fstest::SmallTmpfs full(temp_ / "full", 64);
+    QV_REQUIRE(full.Mounted(), "no tmpfs can be mounted here");
+    temp_.WriteFile("source/big.bin", std::string(300 * 1024, 'x'));
+    SaveSettings({{"Daily", source_, destination_},
+                  {"Full", source_, temp_ / "full/backup"},
+                  {"Gone", temp_ / "no-such-source", destination_}});
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        bool notified;
+        const char* bodyPart;
+    };
+    const Case cases[] = {
+        {{"--run", "Full"}, 1, true, "失敗しました。（失敗 1 件）"},
+        {{"--run", "Gone"}, 3, true, "存在しません"},
+        {{"--run", "Daily"}, 0, false, ""},
+        {{"--run", "Daily", "--notify"}, 0, true, "コピーを終えました。"},
+    };
+    for (const Case& c : cases) {
+        NotificationListener listener;
+        QV_REQUIRE(listener.Start(), "dbus-daemon cannot start a session bus");
+        busAddress_ = listener.Address();
+        const Result result = Run(c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments.join(' ').toStdString() << result.err;
+        ASSERT_EQ(listener.Calls().size(), c.notified ? 1 : 0) << c.arguments.join(' ').toStdString();
+        if (!c.notified) continue;
+        const NotificationListener::Call& call = listener.Calls().front();
+        EXPECT_TRUE(call.summary.contains(c.arguments.at(1))) << call.summary.toStdString();
+        EXPECT_TRUE(call.body.contains(QString::fromUtf8(c.bodyPart))) << call.body.toStdString();
+    }
+}
+
+// Without a session bus nothing is sent and the run does not wait for one.
+TEST_F(CommandModeTest, WithoutASessionBusNothingWaits) {
+    SaveSettings({{"Gone", temp_ / "no-such-source", destination_}});
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = Run({QStringLiteral("--run"), QStringLiteral("Gone"), QStringLiteral("--notify")});
+    EXPECT_EQ(result.exitCode, 3);
+    EXPECT_LT(timer.elapsed(), 2500) << "a missing bus costs no wait";
 }
 
 // A stop signal in the middle of a run ends it at the next folder: copies
@@ -505,6 +576,28 @@ TEST_F(CommandModeTest, RunOutOfMemoryExitsOneWithLineFeedsOnly) {
 }
 
 // The parser on its own: the forms of each option.
+// Every option --help names, the manual page explains.
+TEST_F(CommandModeTest, ManualPageListsEveryOptionOfTheHelp) {
+    const Result help = Run({QStringLiteral("--help")});
+    ASSERT_EQ(help.exitCode, 0);
+    const auto optionsIn = [](const std::string& text) {
+        std::set<std::string> options;
+        for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+            std::size_t end = at + 2;
+            while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-')) ++end;
+            if (end > at + 2) options.insert(text.substr(at, end - at));
+            at = end - 2;
+        }
+        return options;
+    };
+    std::string manual = TempDir::ReadFile(QUORVEL_MANUAL_PAGE);
+    for (std::size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at)) manual.erase(at, 1);
+    const std::set<std::string> helpOptions = optionsIn(help.out);
+    const std::set<std::string> manualOptions = optionsIn(manual);
+    EXPECT_GE(helpOptions.size(), 6u) << help.out;
+    for (const std::string& option : helpOptions) EXPECT_TRUE(manualOptions.count(option)) << option << " is not in the manual page";
+}
+
 TEST(CommandLineTest, ReadsEachFormOfTheOptions) {
     CommandLine line;
     ASSERT_EQ(line.Parse({}), CommandLine::Outcome::Ok);

@@ -24,6 +24,7 @@
 
 #include "support/FileSystemFixture.h"
 #include "support/ScopedDataHome.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "support/TempDir.h"
 #include "ScriptedShellBackend.h"
@@ -655,6 +656,23 @@ TEST_F(FileViewTest, RunCopiesShowsTheReportAndPutsTheFileListOnTheClipboard) {
     SetClipboardText("other");
     Click(ReportLink());
     EXPECT_EQ(ClipboardText(), fileList);
+}
+
+// A run from the window leaves its report and file list in the history.
+TEST_F(FileViewTest, RunFromTheWindowKeepsItsReportInTheHistory) {
+    ScopedEnvironment stateHome("XDG_STATE_HOME", temp_ / "state");
+    temp_.WriteFile("src/a.txt", "alpha");
+    temp_.MakeDir("dst");
+    Open();
+    SetPaths(temp_ / "src", temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+    Click(Execute());
+    const std::string history = temp_ / "state/quorvel/history";
+    const std::set<std::string> names = fstest::NamesIn(history);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string text = TempDir::ReadFile(history + "/" + *names.begin());
+    EXPECT_NE(text.find("コピーを終えました。\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(JoinPath(temp_ / "src", "a.txt") + "\n"), std::string::npos) << text;
 }
 
 // A run that reaches its end with files left undone says so: the failure
