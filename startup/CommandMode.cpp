@@ -163,6 +163,12 @@ RunOptions CommandMode::OptionsFor(const Cls_MyStatus& status) {
     return RunSetting::OptionsFor(status.Path元(), status.Path先(), status, FilterPreset::StartupFilter(status));
 }
 
+void CommandMode::ApplyLine(const CommandLine& line, RunOptions& options) {
+    options.dryRun = line.IsDryRun;
+    if (line.IsNoTrash) options.useTrash = options.keepOverwritten = false;
+    if (line.KeepOverwritten) options.keepOverwritten = *line.KeepOverwritten;
+}
+
 int CommandMode::Run(const CommandLine& line) {
     RunOptions options;
     {
@@ -181,7 +187,7 @@ int CommandMode::Run(const CommandLine& line) {
         }
         options = OptionsFor(*status);
     }
-    options.dryRun = line.IsDryRun;
+    ApplyLine(line, options);
     Cls_FileCopy job;
     job.SetOptions(options);
     CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
