@@ -142,7 +142,8 @@ void CopyRun::AskBeforeReplacingForGood(FolderPair& pair, const std::vector<Fold
         source, dest, [](std::uint32_t) { return true; },
         [&](std::uint32_t index, bool destListed) {
             const std::string& name = source[index].name;
-            replaces = destListed && selection_.IsEndingSelected(name) && transfer_.WouldReplace(*pair.src, *pair.dst, name);
+            replaces = destListed && selection_.IsEndingSelected(name) &&
+                       transfer_.WouldReplace(*pair.src, *pair.dst, name);
             return !replaces;
         });
     if (replaces) mirror_.MayDeleteForGood();
