@@ -234,16 +234,21 @@ int KeepTimeAfterRename(int folderFd, const std::string& name, const struct stat
 // copy is replaced only by data already on the disk, so a crash right after
 // the rename never leaves an empty or partial file under the old copy's
 // name; a new name needs no such wait (the run flushes once at its end).
+// The old copy, when a keeper takes it, leaves its name only now that the
+// new one is complete: the name is empty for no longer than between the two
+// renames.
 int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace,
-                         DestinationFileSystem& fs) {
+                         DestinationFileSystem& fs, const FolderHandle::OldCopyKeeper* keeper = nullptr) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
     int error = FinishContent(in, out.Get(), info, false, name, fs);
     if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
     if (error == 0) error = out.Close();
+    bool movedAside = false;
+    if (error == 0 && replace && keeper) error = keeper->MoveAside(folderFd, name, movedAside);
     if (error == 0) {
-        if (!replace) {
+        if (!replace || movedAside) {
             error = LinkTempAsNewName(folderFd, temp, name, fs);
             if (error == 0) return KeepTimeAfterRename(folderFd, name, info, fs);
         } else if (::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) == 0) {
@@ -544,7 +549,8 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
 EntryStatus FolderHandle::Status(const std::string& name) const { return StatusAt(fd_, name.c_str()); }
 
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
-                               const std::string& name, const EntryStatus& target) const {
+                               const std::string& name, const EntryStatus& target,
+                               const OldCopyKeeper* keeper) const {
     if (const int error = CopyRefusal(target)) return error;
     DestinationFileSystem& fs = FileSystem();
     if (fs.RefusesName(name)) return NameRefused;
@@ -562,7 +568,7 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     if (static_cast<std::uint64_t>(info.st_size) > fs.LargestFile()) return TooLarge;
     const int error = target.kind == EntryKind::Absent
                           ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs)
-                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs);
+                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs, keeper);
     // A network share tells of a full disk only when the copy is closed, and as EIO.
     return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
 }

@@ -88,8 +88,12 @@ public:
     // ignores case (CaseClash) and a source larger than it holds (TooLarge,
     // before anything is written). A file system that keeps no permission
     // bits gets the copy without them.
+    //
+    // `keeper`, when given, is asked just before a complete copy takes the
+    // place of an old one, so that the old copy can be kept elsewhere.
+    class OldCopyKeeper;
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
-                     const EntryStatus& target) const;
+                     const EntryStatus& target, const OldCopyKeeper* keeper = nullptr) const;
     // Not an errno value (those are positive, and the kernel's negated ones
     // lie above -4096): the source changed during its copy and again during
     // the copy made once more.
@@ -128,6 +132,20 @@ public:
     // Whether `name` is a temporary file of this program's own naming, which
     // an interrupted copy may have left behind.
     static bool IsTemporaryName(const std::string& name);
+
+    // Moves the old copy `name` of the folder open as `folderFd` out of the
+    // way once its replacement is whole on the disk. 0 with `moved` true:
+    // it is gone from there, and the new copy takes the free name (never
+    // replacing what another program put there meanwhile); 0 with `moved`
+    // false: the new copy replaces it; anything else fails the copy and
+    // leaves the old copy as it is. Called on the copying thread.
+    class OldCopyKeeper {
+    public:
+        virtual int MoveAside(int folderFd, const std::string& name, bool& moved) const = 0;
+
+    protected:
+        ~OldCopyKeeper() = default;
+    };
 
 private:
     explicit FolderHandle(int fd) : fd_(fd) {}

@@ -340,13 +340,47 @@ int TrashCan::MoveToTrash(const std::string& path) const {
     return MoveToTrash(fd.Get(), folder, name);
 }
 
-bool TrashCan::IsAvailableFor(int folderFd, const std::string& folderPath) const {
+bool TrashCan::IsAvailableFor(int folderFd, const std::string& folderPath, bool filesOnly) const {
     struct stat folder {};
     if (::fstat(folderFd, &folder) != 0) return false;
     // A trash that could take files but would empty the folders moved into it.
-    if (!DestinationFileSystem::Of(folderFd).RenamesFolders()) return false;
+    if (!filesOnly && !DestinationFileSystem::Of(folderFd).RenamesFolders()) return false;
     const std::optional<Place> place = PlaceFor(static_cast<std::uint64_t>(folder.st_dev), folderPath);
     return place && place->usable;
+}
+
+bool TrashCan::HasTopDirTrash(const std::string& topDir) const {
+    const std::string uid = std::to_string(::getuid());
+    struct stat info {};
+    const std::string shared = Join(topDir, ".Trash");
+    if (IsRealFolder(shared, info) && (info.st_mode & S_ISVTX) != 0 && ::lstat(Join(shared, uid).c_str(), &info) == 0) {
+        return true;
+    }
+    return ::lstat(Join(topDir, ".Trash-" + uid).c_str(), &info) == 0;
+}
+
+bool TrashCan::CouldTakeFilesOf(int folderFd, const std::string& folderPath) const {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0) return false;
+    const auto device = static_cast<std::uint64_t>(folder.st_dev);
+    std::uint64_t homeDevice = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (const auto found = places_.find(device); found != places_.end()) return found->second.usable;
+    }
+    // The home trash lies in the user's own folders: made as usual.
+    if (!homeTrash_.empty() && DeviceOfNearest(homeTrash_, homeDevice) && homeDevice == device) {
+        return IsAvailableFor(folderFd, folderPath, true);
+    }
+    char* resolved = ::realpath(folderPath.c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string real = resolved;
+    std::free(resolved);
+    const std::string topDir = TopDirectoryOf(real, device);
+    if (HasTopDirTrash(topDir)) return IsAvailableFor(folderFd, folderPath, true);
+    struct statvfs fs {};
+    return ::faccessat(AT_FDCWD, topDir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 && ::statvfs(topDir.c_str(), &fs) == 0 &&
+           (fs.f_flag & ST_RDONLY) == 0;
 }
 
 std::string TrashCan::TrashFolderFor(const std::string& folderPath) const {

@@ -38,8 +38,13 @@ public:
     int MoveToTrash(int folderFd, const std::string& folderPath, const std::string& name) const;
     int MoveToTrash(const std::string& path) const;  // the same for a path
     // Whether entries of that folder can go to a trash (creating the trash
-    // folders when missing).
-    bool IsAvailableFor(int folderFd, const std::string& folderPath) const;
+    // folders when missing); `filesOnly`: files, whether or not a folder
+    // could go as a whole.
+    bool IsAvailableFor(int folderFd, const std::string& folderPath, bool filesOnly = false) const;
+    // The same for files, making nothing at the top of another file system
+    // where no trash is yet: then whether one could be made there (the
+    // first MoveToTrash makes it).
+    bool CouldTakeFilesOf(int folderFd, const std::string& folderPath) const;
     // The trash folder (holding files/ and info/) that serves that folder;
     // empty when there is none.
     std::string TrashFolderFor(const std::string& folderPath) const;
@@ -74,6 +79,8 @@ private:
     // nothing is kept for it).
     std::optional<Place> FindPlace(std::uint64_t device, const std::string& folderPath) const;
     Place TopDirPlace(const std::string& topDir) const;
+    // Whether a trash of this user stands at the top `topDir`.
+    bool HasTopDirTrash(const std::string& topDir) const;
     std::string OriginalPath(const Place& place, const std::string& folderPath, const std::string& name) const;
 
     // Where numbering a clashing name starts: many entries of one name (a

@@ -49,6 +49,7 @@ void Cls_FileCopy::setIsDryRun(bool vData) { Settings.dryRun = vData; }
 void Cls_FileCopy::setIsRecordPlan(bool vData) { Settings.recordPlan = vData; }
 void Cls_FileCopy::setWorkerThreads(unsigned vData) { Settings.workerThreads = vData; }
 void Cls_FileCopy::setIsUseTrash(bool vData) { Settings.useTrash = vData; }
+void Cls_FileCopy::setIsKeepOverwritten(bool vData) { Settings.keepOverwritten = vData; }
 void Cls_FileCopy::setRemovalAllowList(const std::vector<std::string>& vData) { Settings.removalAllowList = vData; }
 void Cls_FileCopy::setFilter_AddExtension(const std::string& vData) { Settings.AddEnding(vData); }
 void Cls_FileCopy::setFilter_AddFolder(const std::string& vData) { Settings.AddFolder(vData); }

@@ -82,11 +82,17 @@ public:
     // The destination-only entries the run left (a dry run: would leave)
     // because a file system is mounted on or inside them, as full paths.
     const std::vector<std::string>& GetKeptFolders() const { return Tally.KeptFolders(); }
+    // The destination files a dry run would write over without keeping
+    // them (the copies written over do not go to the trash), as full paths.
+    const std::vector<std::string>& GetPlannedReplacements() const { return Tally.PlannedReplacements(); }
     // Limits the removals of a mirroring run to these full paths (what a
     // preview showed); any other orphan stays. Without it every orphan goes.
     void setRemovalAllowList(const std::vector<std::string>& vData);
     // Removals go to the desktop trash instead of being deleted for good.
     void setIsUseTrash(bool vData);
+    // A copy the run writes over goes to the desktop trash just before the
+    // new one takes its name.
+    void setIsKeepOverwritten(bool vData);
     // Whether the last run ended because the user confirmed the abort question.
     bool WasAborted() const { return Aborted; }
     // Whether the last run ended before its end because of a failure it

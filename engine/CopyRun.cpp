@@ -4,6 +4,7 @@
 
 #include "app/FileSystemFlush.h"
 #include "engine/CopyWorkerPool.h"
+#include "engine/FileLoop.h"
 #include "engine/Listing.h"
 #include "engine/RootCheck.h"
 
@@ -118,10 +119,34 @@ void CopyRun::FlushDestination(const FolderPair& root) {
 
 void CopyRun::EnterFolder(FolderPair& pair) { folders_.OpenBits(pair); }
 
-void CopyRun::BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& dest) {
+void CopyRun::BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
+                          const std::vector<FolderEntry>& dest) {
     if (pair.dst && pair.destTemporaries && !options_.listOnly && !options_.dryRun) {
         Mirror::RemoveStaleTemporaries(pair, dest);
     }
+    if (pair.dst && !dest.empty() && remover_.KeepsOverwritten() && !remover_.IsAsked()) {
+        AskBeforeReplacingForGood(pair, source, dest);
+    }
+}
+
+// The copies of a folder may run on the workers, which never ask: where the
+// trash cannot take the copies they replace, the question comes from here,
+// before the first of them, and only when one of them would be replaced.
+// A folder without such a copy asks nothing, so that the question still
+// comes where a removal needs it.
+void CopyRun::AskBeforeReplacingForGood(FolderPair& pair, const std::vector<FolderEntry>& source,
+                                        const std::vector<FolderEntry>& dest) {
+    if (remover_.CouldTrashFilesOf(*pair.dst, pair.dstPath)) return;
+    bool replaces = false;
+    ForEachFile(
+        source, dest, [](std::uint32_t) { return true; },
+        [&](std::uint32_t index, bool destListed) {
+            const std::string& name = source[index].name;
+            replaces = destListed && selection_.IsEndingSelected(name) &&
+                       transfer_.WouldReplace(*pair.src, *pair.dst, name);
+            return !replaces;
+        });
+    if (replaces) mirror_.MayDeleteForGood();
 }
 
 // With its destination folder open and workers at hand the whole decision
@@ -139,6 +164,8 @@ void CopyRun::VisitFile(FolderPair& pair, std::uint32_t index, bool destListed) 
     outcome.task.destListed = destListed;
     outcome.task.from = pair.src.get();
     outcome.task.into = pair.dst.get();
+    // For the trash, or for a dry run's list of the copies it would write over.
+    if (destListed && (remover_.KeepsOverwritten() || options_.dryRun)) outcome.task.folderPath = pair.dstPath;
     if (transfer_.SelectAndDecide(outcome)) {
         if (folders_.Prepare(pair)) {
             outcome.task.into = pair.dst.get();

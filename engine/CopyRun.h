@@ -47,7 +47,10 @@ private:
     void FlushDestination(const FolderPair& root);
 
     void EnterFolder(FolderPair& pair) override;
-    void BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& dest) override;
+    void BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
+                     const std::vector<FolderEntry>& dest) override;
+    void AskBeforeReplacingForGood(FolderPair& pair, const std::vector<FolderEntry>& source,
+                                   const std::vector<FolderEntry>& dest);
     void VisitFile(FolderPair& pair, std::uint32_t index, bool destListed) override;
     bool VisitPlanned(FolderPair& pair, FilePlan& plan) override;
     bool VisitOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,

@@ -10,19 +10,39 @@ EntryRemover::~EntryRemover() = default;
 
 void EntryRemover::Begin(const RunOptions& options) {
     answer_ = 0;
-    if (options.useTrash && options.mirror && !options.dryRun) trash_ = std::make_unique<TrashCan>();
+    removesToTrash_ = options.useTrash && options.mirror && !options.dryRun;
+    // A run that writes nothing replaces nothing.
+    keepsOverwritten_ = options.keepOverwritten && !options.dryRun && !options.listOnly;
+    trash_.reset();
+    if (removesToTrash_ || keepsOverwritten_) trash_ = std::make_unique<TrashCan>();
 }
 
 bool EntryRemover::IsTrashAvailableFor(const FolderHandle& folder, const std::string& folderPath) const {
     return trash_->IsAvailableFor(folder.Fd(), folderPath);
 }
 
+bool EntryRemover::CouldTrashFilesOf(const FolderHandle& folder, const std::string& folderPath) const {
+    return trash_->CouldTakeFilesOf(folder.Fd(), folderPath);
+}
+
 int EntryRemover::Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
                          bool isFolder) const {
-    if (trash_) {
+    if (removesToTrash_) {
         const int moved = trash_->MoveToTrash(folder.Fd(), folderPath, name);
         if (moved != TrashCan::Unavailable) return moved;
         if (!MayDeleteForGood()) return ENOTSUP;
     }
     return isFolder ? folder.RemoveTree(name) : folder.RemoveFile(name);
+}
+
+int EntryRemover::MoveAside(int folderFd, const std::string& folderPath, const std::string& name,
+                            bool& moved) const {
+    moved = false;
+    const int result = trash_->MoveToTrash(folderFd, folderPath, name);
+    if (result == 0) {
+        moved = true;
+        return 0;
+    }
+    if (result != TrashCan::Unavailable) return result;
+    return MayDeleteForGood() ? 0 : NotReplaced;
 }

@@ -7,7 +7,27 @@
 #include "engine/RunTally.h"
 #include "engine/StampText.h"
 
-void FileTransfer::Run(FileOutcome& outcome) const {
+namespace {
+
+// Hands the copy a file replaces to the trash, through the run's remover.
+class OldCopyToTrash final : public FolderHandle::OldCopyKeeper {
+public:
+    OldCopyToTrash(const EntryRemover& remover, const std::string& folderPath)
+        : remover_(remover), folderPath_(folderPath) {}
+    int MoveAside(int folderFd, const std::string& name, bool& moved) const override {
+        return remover_.MoveAside(folderFd, folderPath_, name, moved);
+    }
+
+private:
+    const EntryRemover& remover_;
+    const std::string& folderPath_;
+};
+
+}  // namespace
+
+void FileTransfer::Run(FileOutcome& outcome) const { Run(outcome, outcome.task.folderPath); }
+
+void FileTransfer::Run(FileOutcome& outcome, const std::string& intoPath) const {
     FileTask& task = outcome.task;
     try {
         if (task.kind == FileTask::Kind::Remove) {
@@ -15,8 +35,7 @@ void FileTransfer::Run(FileOutcome& outcome) const {
         } else if (task.kind == FileTask::Kind::DecideBatch) {
             RunBatch(outcome);
         } else if (task.kind != FileTask::Kind::Decide || (SelectAndDecide(outcome) && !options_.dryRun)) {
-            const int error = task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target);
-            if (error != 0) Fail(outcome, error);
+            if (const int error = Copy(outcome, intoPath)) Fail(outcome, error);
         }
     } catch (const std::exception& error) {
         MarkFatal(outcome, &error);
@@ -24,6 +43,16 @@ void FileTransfer::Run(FileOutcome& outcome) const {
         MarkFatal(outcome, nullptr);
     }
     task.from = task.into = nullptr;
+}
+
+// A new file has no old copy to keep: it costs nothing more.
+int FileTransfer::Copy(const FileOutcome& outcome, const std::string& intoPath) const {
+    const FileTask& task = outcome.task;
+    if (!remover_.KeepsOverwritten() || task.target.kind == EntryKind::Absent) {
+        return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target);
+    }
+    const OldCopyToTrash keeper(remover_, intoPath);
+    return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &keeper);
 }
 
 void FileTransfer::Remove(FileOutcome& outcome) const {
@@ -46,7 +75,7 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
             one.task.from = batch.from.get();
             one.task.into = batch.into.get();
             one.task.kind = FileTask::Kind::Decide;
-            Run(one);
+            Run(one, batch.intoPath);
             const FileResult& result = one.result;
             if (result.kind == FileResult::Kind::NotNewer && !result.fatal) {
                 ++batch.notNewer;
@@ -110,6 +139,14 @@ bool FileTransfer::SelectAndDecide(FileOutcome& outcome) const {
     }
     task.target = decision->target;
     return true;
+}
+
+bool FileTransfer::WouldReplace(const FolderHandle& from, const FolderHandle& into, const std::string& name) const {
+    const EntryStatus target = into.Status(name);
+    if (target.kind == EntryKind::Absent) return false;
+    const std::int64_t granularity = options_.newerOnly ? into.TimeGranularityNs() : 1;
+    const CopyDecision decision = CopyDecision::Decide(options_, selection_, from.Status(name), target, granularity);
+    return decision.verdict == CopyDecision::Verdict::Copy;
 }
 
 bool FileTransfer::Fail(FileOutcome& outcome, int error) {

@@ -26,8 +26,14 @@ public:
     static bool Fail(FileOutcome& outcome, int error);
     // Throws nothing: it runs on a worker, often with no memory left.
     static void MarkFatal(FileOutcome& outcome, const std::exception* error);
+    // Whether the file `name` of `from` would be copied over what `into`
+    // holds of that name, deciding as the run does; reads, changes nothing.
+    bool WouldReplace(const FolderHandle& from, const FolderHandle& into, const std::string& name) const;
 
 private:
+    // Run, with `intoPath` the path of the destination folder.
+    void Run(FileOutcome& outcome, const std::string& intoPath) const;
+    int Copy(const FileOutcome& outcome, const std::string& intoPath) const;
     void RunBatch(FileOutcome& outcome) const;
     void Remove(FileOutcome& outcome) const;
     EntryStatus SourceStatus(const FileOutcome& outcome) const;

@@ -13,8 +13,9 @@ public:
     virtual ~FolderVisitor() = default;
     // Once both sides are listed, before anything else happens there.
     virtual void EnterFolder(FolderPair& pair) = 0;
-    // Before the folder's files, with the destination side's listing.
-    virtual void BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& dest) = 0;
+    // Before the folder's files, with both sides' listings.
+    virtual void BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
+                             const std::vector<FolderEntry>& dest) = 0;
     // A file whose ending is selected, of a folder walked file by file.
     virtual void VisitFile(FolderPair& pair, std::uint32_t index, bool destListed) = 0;
     // The planned files of a folder, handed over whole. False when the run ends.

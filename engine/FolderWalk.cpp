@@ -49,7 +49,7 @@ bool FolderWalk::VisitFolder(FolderPair& pair, bool isRoot) {
     SubFolders subs;
     // The sub-folders are read while this folder's files are decided.
     if (!options_.topFolderOnly) CollectSubFolders(pair, source, subs);
-    visitor_->BeforeFiles(pair, dest);
+    visitor_->BeforeFiles(pair, source, dest);
     if (!WalkFiles(pair, source, dest, plan)) return false;
     if (options_.mirror && !visitor_->VisitOrphans(pair, source, dest)) return false;
     if (queue_.Stopped()) return false;

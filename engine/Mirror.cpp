@@ -66,8 +66,9 @@ void Mirror::RemoveOrphan(FolderPair& pair, const std::string& name, bool isFold
     Listing::JoinInto(removal.path, pair.dstPath, name);
     // Only what a preview showed goes; anything else stays as it is.
     if (options_.removalAllowList && allowed_.count(removal.path) == 0) return;
-    // The trash of a disk whose top the destination is holds no user's backup.
-    if (options_.useTrash && isFolder && TrashCan::IsTopDirTrashName(name)) return;
+    // The trash of a disk whose top the destination is holds no user's
+    // backup, but what a run put there: removals, or copies written over.
+    if ((options_.useTrash || options_.keepOverwritten) && isFolder && TrashCan::IsTopDirTrashName(name)) return;
     removal.result.kind = FileResult::Kind::Removed;
     removal.isFolder = isFolder;
     removal.name = name;
@@ -76,7 +77,7 @@ void Mirror::RemoveOrphan(FolderPair& pair, const std::string& name, bool isFold
         return;
     }
     // The question about a trash that cannot be used comes from this thread.
-    if (remover_.HasTrash() && !remover_.IsAsked() && !pair.trashChecked) {
+    if (remover_.RemovesToTrash() && !remover_.IsAsked() && !pair.trashChecked) {
         pair.trashChecked = true;  // once a folder: its entries share one file system
         if (!remover_.IsTrashAvailableFor(*pair.dst, pair.dstPath)) MayDeleteForGood();
     }

@@ -30,6 +30,9 @@ public:
     // Temporary files of this program's naming are what an interrupted copy
     // left behind: no user's file, so they go without a report.
     static void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
+    // The one question of a run about deleting for good what no trash can
+    // take, asked the first time only; whether the user agreed.
+    bool MayDeleteForGood();
 
 private:
     static const FolderEntry* Counterpart(const std::vector<FolderEntry>& source, const std::string& name,
@@ -40,7 +43,6 @@ private:
                              const std::vector<FolderEntry>& dest, bool caseBlind, const FolderEntry*& handling);
     void RemoveOrphan(FolderPair& pair, const std::string& name, bool isFolder, bool inTheWay);
     void PlanRemoval(FolderPair& pair, FileOutcome&& removal);
-    bool MayDeleteForGood();
 
     const RunOptions& options_;
     TransferQueue& queue_;

@@ -40,6 +40,7 @@ struct RunOptions {
     bool recordPlan = false;      // a real run keeps its plan lines too
     unsigned workerThreads = 0;   // 0: sized to the machine; 1: the caller's thread alone
     bool useTrash = false;        // removals go to the trash
+    bool keepOverwritten = false;  // a copy about to be written over goes to the trash first
     // Only these full paths may be removed (what a preview showed); none: every orphan.
     std::optional<std::vector<std::string>> removalAllowList;
 

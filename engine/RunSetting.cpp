@@ -13,6 +13,7 @@ RunOptions RunSetting::OptionsFor(const std::string& source, const std::string& 
     options.newerOnly = dateCheck;
     options.listWithDates = false;
     options.useTrash = toTrash;
+    options.keepOverwritten = toTrash;
     if (filter.IsDate()) {
         options.newerThan = RunOptions::NewerThanBound(filter.GetStartDate(), filter.GetStartTime());
         options.olderThan = RunOptions::OlderThanBound(filter.GetLimitDate(), filter.GetLimitTime());
@@ -30,5 +31,7 @@ RunOptions RunSetting::OptionsFor(const std::string& source, const std::string& 
 
 RunOptions RunSetting::OptionsFor(const std::string& source, const std::string& destination, const Cls_MyStatus& status,
                                   const Cls_LimitItem& filter) {
-    return OptionsFor(source, destination, status.DateCheckCopy(), status.DeleteToTrash(), filter);
+    RunOptions options = OptionsFor(source, destination, status.DateCheckCopy(), status.DeleteToTrash(), filter);
+    options.keepOverwritten = status.KeepOverwritten();
+    return options;
 }

@@ -16,12 +16,12 @@ public:
     // A real copy with no messages of the job's own: the filter's date window
     // only when its date switch is on, its switches and lists, full paths in
     // the file list, read-only copies made writable before they are written
-    // over, the date check from `dateCheck` and removals into the trash when
-    // `toTrash`.
+    // over, the date check from `dateCheck`, and removals and the copies
+    // written over into the trash when `toTrash`.
     static RunOptions OptionsFor(const std::string& source, const std::string& destination, bool dateCheck,
                                  bool toTrash, const Cls_LimitItem& filter);
-    // The same with the date check and the trash from the preferences
-    // (DateCheckCopy, DeleteToTrash).
+    // The same with the date check and the two trash switches from the
+    // preferences (DateCheckCopy, DeleteToTrash, KeepOverwritten).
     static RunOptions OptionsFor(const std::string& source, const std::string& destination, const Cls_MyStatus& status,
                                  const Cls_LimitItem& filter);
 };

@@ -6,6 +6,7 @@
 
 #include "app/RuntimeError.h"
 #include "app/mdlFileControl.h"
+#include "engine/EntryRemover.h"
 #include "engine/Listing.h"
 
 namespace {
@@ -45,6 +46,7 @@ std::string RunTally::ReasonText(int error) {
     case EMFILE:
     case ENFILE: return "開いているファイルが多すぎます";
     case ENOTSUP: return "ごみ箱が使えないため削除しませんでした";
+    case EntryRemover::NotReplaced: return "ごみ箱が使えないため上書きしませんでした";
     case FolderHandle::SourceChanged: return "コピー中に変更されました";
     case ENOMEM: return "メモリが足りません";
     default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);

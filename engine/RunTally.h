@@ -30,6 +30,8 @@ public:
     void AddCopied(const std::string& line, const std::string& path);
     void AddRemoved(const std::string& path, bool isFolder);
     void AddKept(const std::string& path) { keptFolders_.push_back(path); }
+    // A destination file a dry run would write over, keeping nothing of it.
+    void AddReplaced(const std::string& path) { plannedReplacements_.push_back(path); }
     void AddPlanLine(const char* label, const std::string& path);
 
     void RecordFailure(FailureKind kind, const std::string& path, int error);
@@ -57,6 +59,7 @@ public:
     const std::vector<std::string>& PlannedFileRemovals() const { return plannedFileRemovals_; }
     const std::vector<std::string>& PlannedFolderRemovals() const { return plannedFolderRemovals_; }
     const std::vector<std::string>& KeptFolders() const { return keptFolders_; }
+    const std::vector<std::string>& PlannedReplacements() const { return plannedReplacements_; }
 
 private:
     std::string FailureSection() const;
@@ -83,4 +86,5 @@ private:
     std::vector<std::string> plannedFileRemovals_;
     std::vector<std::string> plannedFolderRemovals_;
     std::vector<std::string> keptFolders_;
+    std::vector<std::string> plannedReplacements_;
 };

@@ -153,6 +153,7 @@ struct DoneFlag {
 // copied or failed come back one by one, in their order.
 struct FileBatch {
     std::shared_ptr<FolderHandle> from, into;  // kept open until the batch has run
+    std::string intoPath;                      // the path of `into`, for the trash
     std::shared_ptr<FolderLane> lane;
     std::vector<std::uint32_t> files;  // places in the folder's listing
     std::vector<bool> destListed;
@@ -171,7 +172,9 @@ struct FileTask {
     FolderHandle* into = nullptr;  // null while the destination folder is missing
     bool destListed = false;       // the destination folder lists an entry of that name
     EntryStatus target;            // the destination entry as the decision saw it
-    std::string folderPath;        // Remove: the path of `into`, for the trash
+    // Remove, and a copy that keeps the copy it replaces: the path of
+    // `into`, for the trash.
+    std::string folderPath;
     std::unique_ptr<FileBatch> batch;
 };
 

@@ -8,6 +8,7 @@
 #include "app/mdlFileControl.h"
 #include "app/mdl_ErrorFunction.h"
 #include "engine/CopyWorkerPool.h"
+#include "engine/Listing.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ FileBatch& TransferQueue::BatchFor(FolderPair& pair) {
         auto batch = std::make_unique<FileBatch>();
         batch->from = pair.src;
         batch->into = pair.dst;
+        batch->intoPath = pair.dstPath;
         // Most folders take one batch: a lane is made for the second one, so
         // the first runs outside it and the width is one more than LaneWidth.
         if (pair.hadBatch && !pair.lane) pair.lane = std::make_shared<FolderLane>();
@@ -381,7 +383,19 @@ void TransferQueue::ApplyCopied(const FileOutcome& outcome) {
     const bool planned = !options_.listOnly && (options_.dryRun || options_.recordPlan);
     const std::string path = !options_.namesOnly || planned ? outcome.FullPath() : std::string();
     tally_.AddCopied(options_.namesOnly ? outcome.result.line : ShownText(path), path);
+    if (IsPlannedReplacement(outcome)) {
+        std::string replaced;
+        Listing::JoinInto(replaced, outcome.task.folderPath, outcome.Name());
+        tally_.AddReplaced(replaced);
+    }
     CountDiskChange();
+}
+
+// A dry run tells which copies the real run would write over without
+// keeping them, so that a preview can show them.
+bool TransferQueue::IsPlannedReplacement(const FileOutcome& outcome) const {
+    return options_.dryRun && !options_.keepOverwritten && !options_.listOnly &&
+           outcome.result.kind == FileResult::Kind::Copied && outcome.task.target.kind != EntryKind::Absent;
 }
 
 bool TransferQueue::ApplyBatch(FileOutcome& outcome) {
@@ -390,6 +404,7 @@ bool TransferQueue::ApplyBatch(FileOutcome& outcome) {
     batch.notNewer = 0;
     for (FileOutcome& one : batch.shown) {
         one.folder = outcome.folder;
+        if (IsPlannedReplacement(one)) one.task.folderPath = batch.intoPath;
         if (!ApplyOutcome(one)) return false;
     }
     batch.shown.clear();

@@ -100,6 +100,7 @@ private:
     bool ApplyOutcomeSteps(FileOutcome& outcome);
     void ApplyFailed(const FileOutcome& outcome);
     void ApplyCopied(const FileOutcome& outcome);
+    bool IsPlannedReplacement(const FileOutcome& outcome) const;
     bool ApplyBatch(FileOutcome& outcome);
     void PopOutcome();
     void ApplyDueBits();

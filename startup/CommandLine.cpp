@@ -39,13 +39,24 @@ const std::vector<CommandLine::Option>& CommandLine::Options() {
              line.IsNotify = true;
              return true;
          }},
+        {"--no-trash", false, true, [](CommandLine& line, const std::string&, const std::string&) {
+             line.IsNoTrash = true;
+             return true;
+         }},
+        {"--keep-overwritten", false, true, [](CommandLine& line, const std::string& name, const std::string&) {
+             return line.SetKeepOverwritten(true, name);
+         }},
+        {"--no-keep-overwritten", false, true, [](CommandLine& line, const std::string& name, const std::string&) {
+             return line.SetKeepOverwritten(false, name);
+         }},
     };
     return options;
 }
 
 std::string CommandLine::UsageText() {
     return "Usage: quorvel                   open the window\n"
-           "       quorvel --run TITLE [--file-list] [--dry-run] [--notify]\n"
+           "       quorvel --run TITLE [--file-list] [--dry-run] [--notify] [--no-trash]\n"
+           "                     [--keep-overwritten | --no-keep-overwritten]\n"
            "                                run the saved setting TITLE without a window\n"
            "       quorvel --list           print the titles of the saved settings, one a line\n"
            "       quorvel --help | --version\n"
@@ -58,6 +69,11 @@ std::string CommandLine::UsageText() {
            "                 the report it would give, and change nothing\n"
            "  --notify       also send a desktop notification when the run went well (one\n"
            "                 that fails, has failures or is refused always sends one)\n"
+           "  --no-trash     delete removed entries for good instead of moving them to the\n"
+           "                 desktop trash, and keep no copy that the run writes over\n"
+           "  --keep-overwritten, --no-keep-overwritten\n"
+           "                 whether a copy that the run writes over goes to the desktop trash\n"
+           "                 first, whatever the preference and --no-trash say\n"
            "\n"
            "Exit status: 0 the run completed, 1 it failed or had failures, 2 a usage error,\n"
            "3 the run was refused (no such title, a missing source, overlapping folders).\n"
@@ -103,6 +119,14 @@ bool CommandLine::SetMode(Mode mode, const std::string& name) {
     if (RunMode == mode && mode == Mode::Run) return Fail(name + " may be given once");
     RunMode = mode;
     modeOption_ = name;
+    return true;
+}
+
+bool CommandLine::SetKeepOverwritten(bool keep, const std::string& name) {
+    if (KeepOverwritten && *KeepOverwritten != keep) {
+        return Fail(name + " cannot be combined with " + (keep ? "--no-keep-overwritten" : "--keep-overwritten"));
+    }
+    KeepOverwritten = keep;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ public:
     bool IsFileList = false;   // --file-list: print the copied files after the report
     bool IsDryRun = false;     // --dry-run: decide and report, change nothing
     bool IsNotify = false;     // --notify: a desktop notification after a run that went well too
+    bool IsNoTrash = false;    // --no-trash: removals for good, and no overwritten copy kept
+    // --keep-overwritten / --no-keep-overwritten: whether a copy written
+    // over goes to the trash, against the preference and --no-trash; none
+    // when neither was given.
+    std::optional<bool> KeepOverwritten;
 
 private:
     struct Option;
@@ -30,6 +36,7 @@ private:
 
     bool ReadOption(const std::string& arg, const std::vector<std::string>& args, std::size_t& index);
     bool SetMode(Mode mode, const std::string& name);
+    bool SetKeepOverwritten(bool keep, const std::string& name);
     bool CheckCombination();
     bool Fail(const std::string& text);
 

@@ -187,6 +187,12 @@ void CommandMode::RecordHistory(const CommandLine& line, const Cls_FileCopy& job
     if (const std::string problem = RunHistory::Record(entry); !problem.empty()) Complain(problem);
 }
 
+void CommandMode::ApplyLine(const CommandLine& line, RunOptions& options) {
+    options.dryRun = line.IsDryRun;
+    if (line.IsNoTrash) options.useTrash = options.keepOverwritten = false;
+    if (line.KeepOverwritten) options.keepOverwritten = *line.KeepOverwritten;
+}
+
 int CommandMode::Run(const CommandLine& line) {
     std::string body;
     const int exitStatus = RunAndReport(line, body);
@@ -227,7 +233,7 @@ int CommandMode::LoadRunOptions(const CommandLine& line, RunOptions& options, st
 int CommandMode::RunAndReport(const CommandLine& line, std::string& outcome) {
     RunOptions options;
     if (const int refused = LoadRunOptions(line, options, outcome); refused != Completed) return refused;
-    options.dryRun = line.IsDryRun;
+    ApplyLine(line, options);
     Cls_FileCopy job;
     job.SetOptions(options);
     CommandObserver observer([] { return g_stopRequested != 0; }, Complain);

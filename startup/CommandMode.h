@@ -32,6 +32,8 @@ public:
     // aside): its two folders, the preferences and the filter of a freshly
     // started window.
     static RunOptions OptionsFor(const Cls_MyStatus& status);
+    // What the line changes in them: a dry run, and the trash switches.
+    static void ApplyLine(const CommandLine& line, RunOptions& options);
 
 private:
     static int List();

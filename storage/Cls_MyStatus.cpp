@@ -17,10 +17,10 @@ namespace {
 
 constexpr std::string_view CrLf = "\r\n";
 
-constexpr std::array<std::string_view, 15> ReservedTitles = {
-    "myItem",       "AutoSave", "DateCheckCopy", "DefaultSubFolder", "DefaultSetting", "SettingString", "DefaultToday",
-    "LastItem",     "List",     "BaseItem",      "Path元",           "Path先",         "Folder",        "Extension",
-    "DeleteToTrash"};
+constexpr std::array<std::string_view, 16> ReservedTitles = {
+    "myItem",        "AutoSave",       "DateCheckCopy", "DefaultSubFolder", "DefaultSetting", "SettingString",
+    "DefaultToday",  "LastItem",       "List",          "BaseItem",         "Path元",         "Path先",
+    "Folder",        "Extension",      "DeleteToTrash", "KeepOverwritten"};
 
 const char* const DamagedTitle = "設定ファイルの破損";
 const std::string Rule = "*----------------------------------------*";
@@ -164,6 +164,7 @@ void Cls_MyStatus::PutPreferences() {
     statusDocument_.AddItem_bln("LastItem", lastItem_);
     statusDocument_.AddItem_bln("List", list_);
     statusDocument_.AddItem_bln("DeleteToTrash", deleteToTrash_);
+    statusDocument_.AddItem_bln("KeepOverwritten", keepOverwritten_);
     statusDocument_.SetItem_bln("BaseItem", BuildEntryElement(path元_, path先_, folderText_, extensionText_));
 }
 
@@ -195,6 +196,11 @@ bool Cls_MyStatus::SaveFile() {
     }
 }
 
+// Files written before a trash switch existed lack it: they keep the trash.
+std::string Cls_MyStatus::TrashSwitch(Cls_XML& doc, const std::string& name) {
+    return BooleanText(LowerCaseText(doc.GetFileItemDefault_str(name, TrueText)) == "true");
+}
+
 void Cls_MyStatus::ReadPreferences() {
     Cls_XML& doc = statusDocument_;
     autoSave_ = BooleanText(doc.GetFileItem_bln("AutoSave"));
@@ -202,8 +208,8 @@ void Cls_MyStatus::ReadPreferences() {
     defaultSubFolder_ = BooleanText(doc.GetFileItem_bln("DefaultSubFolder"));
     defaultSetting_ = BooleanText(doc.GetFileItem_bln("DefaultSetting"));
     defaultToday_ = BooleanText(doc.GetFileItem_bln("DefaultToday"));
-    // Files written before this switch existed lack it: they keep the trash.
-    deleteToTrash_ = BooleanText(LowerCaseText(doc.GetFileItemDefault_str("DeleteToTrash", TrueText)) == "true");
+    deleteToTrash_ = TrashSwitch(doc, "DeleteToTrash");
+    keepOverwritten_ = TrashSwitch(doc, "KeepOverwritten");
     settingString_ = doc.GetFileItem_str("SettingString");
     lastItem_ = doc.GetFileItem_str("LastItem");
     list_ = doc.GetFileItem_str("List");
@@ -232,6 +238,7 @@ void Cls_MyStatus::ResetValues() {
     defaultSetting_ = FalseText;
     defaultToday_ = FalseText;
     deleteToTrash_ = TrueText;
+    keepOverwritten_ = TrueText;
     settingString_.clear();
     lastItem_.clear();
     list_.clear();

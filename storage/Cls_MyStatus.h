@@ -40,6 +40,10 @@ public:
     // Whether removals go to the desktop trash (true) or are deleted for good.
     bool DeleteToTrash() const { return deleteToTrash_ == TrueText; }
     void DeleteToTrash(bool value) { deleteToTrash_ = BooleanText(value); }
+    // Whether a copy the run writes over goes to the desktop trash (true)
+    // or is not kept.
+    bool KeepOverwritten() const { return keepOverwritten_ == TrueText; }
+    void KeepOverwritten(bool value) { keepOverwritten_ = BooleanText(value); }
 
     // ---- remembered texts and current values ----
     // These two stand before List in the file, where an opening tag such as
@@ -138,6 +142,7 @@ private:
     bool ReadsBackWhole();
     bool SetDamagedFileAside();
     void Report(const std::exception& error, const char* source) const;
+    static std::string TrashSwitch(Cls_XML& doc, const std::string& name);
 
     std::string statusFolder_;
     std::string statusFileName_ = DefaultFileName;
@@ -148,6 +153,7 @@ private:
     std::string defaultSetting_ = FalseText;
     std::string defaultToday_ = FalseText;
     std::string deleteToTrash_ = TrueText;
+    std::string keepOverwritten_ = TrueText;
     std::string settingString_;
     std::string lastItem_;
     std::string list_;

@@ -635,8 +635,9 @@ bool Frm_FileView::ConfigureJobFromFilter(Cls_FileCopy& job) {
 }
 
 // A mirroring run is first walked without touching anything; what it would
-// remove is shown, and the run goes on only after OK, removing no more than
-// was shown. False when the run ends here (Cancel, an abort, a refusal).
+// remove is shown (with the copies it would write over when it keeps none of
+// them), and the run goes on only after OK, removing no more than was shown.
+// False when the run ends here (Cancel, an abort, a refusal).
 bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& destination) {
     Cls_FileCopy plan;
     copyJob_ = &plan;
@@ -653,11 +654,12 @@ bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& destina
     const auto& files = plan.GetPlannedFileRemovals();
     const auto& folders = plan.GetPlannedFolderRemovals();
     const auto& kept = plan.GetKeptFolders();
-    if (files.empty() && folders.empty() && kept.empty()) {
+    const auto& replaced = plan.GetPlannedReplacements();
+    if (files.empty() && folders.empty() && kept.empty() && replaced.empty()) {
         job.setRemovalAllowList({});
         return true;
     }
-    if (!Frm_RemovalPreview::Confirm(this, destination, files, folders, kept)) {
+    if (!Frm_RemovalPreview::Confirm(this, destination, files, folders, kept, replaced)) {
         runCancelled_ = true;
         return false;
     }

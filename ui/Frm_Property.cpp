@@ -37,11 +37,13 @@ const std::array<Preference, Frm_Property::PreferenceCount> Preferences = {
                                                                        "選択した設定を次回の初期値に"),
     Preference{"Opt_DeleteToTrash", "削除したﾌｧｲﾙ", &Cls_MyStatus::DeleteToTrash, &Cls_MyStatus::DeleteToTrash,
                "ごみ箱へ", "完全に削除"},
+    Preference{"Opt_KeepOverwritten", "上書きしたﾌｧｲﾙ", &Cls_MyStatus::KeepOverwritten,
+               &Cls_MyStatus::KeepOverwritten, "ごみ箱へ", "残さない"},
 };
 
 // "保存" stores them in this order: AutoSave, DateCheckCopy, DefaultSubFolder,
-// DefaultSetting, DefaultToday, DeleteToTrash.
-constexpr std::array<int, Frm_Property::PreferenceCount> SaveOrder = {0, 1, 3, 4, 2, 5};
+// DefaultSetting, DefaultToday, DeleteToTrash, KeepOverwritten.
+constexpr std::array<int, Frm_Property::PreferenceCount> SaveOrder = {0, 1, 3, 4, 2, 5, 6};
 
 constexpr int UpperGroups = 2;
 constexpr int LowerGroups = Frm_Property::PreferenceCount - UpperGroups;
@@ -49,8 +51,9 @@ constexpr int ClientWidth = 211;
 constexpr int HeaderHeight = 18;
 constexpr int GroupHeight = 38;
 constexpr int GroupStep = GroupHeight + 3;
-// The removed-files pair was added below the others, so the dialog grew by one group.
-constexpr int ClientHeight = 290 + GroupStep;
+// The removed-files and overwritten-files pairs were added below the others,
+// so the dialog grew by two groups.
+constexpr int ClientHeight = 290 + 2 * GroupStep;
 constexpr int AreaWidth = ClientWidth - 8;
 
 QString U(const char* text) { return QString::fromUtf8(text); }

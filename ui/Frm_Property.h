@@ -8,13 +8,14 @@ class QRadioButton;
 class Cls_MyStatus;
 
 // "共通設定": the preferences of the status store as pairs of option buttons
-// ("する" / "しない", and "ごみ箱へ" / "完全に削除" for removed files).
+// ("する" / "しない", "ごみ箱へ" / "完全に削除" for removed files and
+// "ごみ箱へ" / "残さない" for overwritten ones).
 // "保存" stores them in memory and closes; "戻る" and the close box close
 // without a change.
 class Frm_Property : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int PreferenceCount = 6;
+    static constexpr int PreferenceCount = 7;
 
     explicit Frm_Property(QWidget* parent = nullptr);
 

@@ -17,16 +17,21 @@ namespace {
 
 QString U(const char* text) { return QString::fromUtf8(text); }
 
-// Files first, then folders, then the folders that stay, each line made only
-// when the view shows it.
+// Files first, then folders, then the folders that stay, then the files
+// written over, each line made only when the view shows it.
 class RemovalModel : public QAbstractListModel {
 public:
     RemovalModel(std::vector<std::string> files, std::vector<std::string> folders, std::vector<std::string> kept,
-                 QObject* parent)
-        : QAbstractListModel(parent), files_(std::move(files)), folders_(std::move(folders)), kept_(std::move(kept)) {}
+                 std::vector<std::string> replaced, QObject* parent)
+        : QAbstractListModel(parent),
+          files_(std::move(files)),
+          folders_(std::move(folders)),
+          kept_(std::move(kept)),
+          replaced_(std::move(replaced)) {}
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override {
-        return parent.isValid() ? 0 : static_cast<int>(files_.size() + folders_.size() + kept_.size());
+        return parent.isValid() ? 0
+                                : static_cast<int>(files_.size() + folders_.size() + kept_.size() + replaced_.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -38,6 +43,10 @@ public:
         }
         const std::size_t keptRow = row - files_.size() - folders_.size();
         if (keptRow < kept_.size()) return QStringLiteral("Keep : ") + Frm_RemovalPreview::ShownPath(kept_[keptRow]);
+        const std::size_t replacedRow = keptRow - kept_.size();
+        if (replacedRow < replaced_.size()) {
+            return QStringLiteral("Replace : ") + Frm_RemovalPreview::ShownPath(replaced_[replacedRow]);
+        }
         return {};
     }
 
@@ -45,6 +54,7 @@ private:
     std::vector<std::string> files_;
     std::vector<std::string> folders_;
     std::vector<std::string> kept_;
+    std::vector<std::string> replaced_;
 };
 
 }  // namespace
@@ -55,13 +65,17 @@ QString Frm_RemovalPreview::CountText(std::size_t files, std::size_t folders) {
     return U("ﾌｧｲﾙ %1 個とﾌｫﾙﾀﾞ %2 個を削除します。").arg(files).arg(folders);
 }
 
+QString Frm_RemovalPreview::ReplacedText(std::size_t replaced) {
+    return U("ﾌｧｲﾙ %1 個を上書きします。上書きされるﾌｧｲﾙはごみ箱に残りません。").arg(replaced);
+}
+
 QString Frm_RemovalPreview::KeptText(std::size_t kept) {
     return U("ﾌｫﾙﾀﾞ %1 個は、別のファイルシステムがマウントされているため削除しません。").arg(kept);
 }
 
 Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& destination,
                                        std::vector<std::string> files, std::vector<std::string> folders,
-                                       std::vector<std::string> kept)
+                                       std::vector<std::string> kept, std::vector<std::string> replaced)
     : QDialog(parent) {
     setObjectName(QStringLiteral("Frm_RemovalPreview"));
     setWindowTitle(U("削除の確認"));
@@ -78,6 +92,9 @@ Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& desti
     auto* keptLabel = new QLabel(KeptText(kept.size()), this);
     keptLabel->setObjectName(QStringLiteral("Lbl_Kept"));
     keptLabel->setVisible(!kept.empty());
+    auto* replacedLabel = new QLabel(ReplacedText(replaced.size()), this);
+    replacedLabel->setObjectName(QStringLiteral("Lbl_Replaced"));
+    replacedLabel->setVisible(!replaced.empty());
 
     auto* list = new QListView(this);
     list->setObjectName(QStringLiteral("Lst_Removal"));
@@ -86,7 +103,7 @@ Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& desti
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    list->setModel(new RemovalModel(std::move(files), std::move(folders), std::move(kept), list));
+    list->setModel(new RemovalModel(std::move(files), std::move(folders), std::move(kept), std::move(replaced), list));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("Cmd_OK"));
@@ -107,6 +124,7 @@ Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& desti
     layout->addWidget(destinationLabel);
     layout->addWidget(countLabel);
     layout->addWidget(keptLabel);
+    layout->addWidget(replacedLabel);
     layout->addWidget(list, 1);
     layout->addLayout(buttons);
     list->setFocus();
@@ -119,8 +137,8 @@ void Frm_RemovalPreview::Cmd_OK_Click() {
 
 bool Frm_RemovalPreview::Confirm(QWidget* parent, const std::string& destination,
                                  const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                                 const std::vector<std::string>& kept) {
-    Frm_RemovalPreview dialog(parent, destination, files, folders, kept);
+                                 const std::vector<std::string>& kept, const std::vector<std::string>& replaced) {
+    Frm_RemovalPreview dialog(parent, destination, files, folders, kept, replaced);
     dialog.exec();
     return dialog.isOK();
 }

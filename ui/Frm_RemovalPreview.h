@@ -13,7 +13,8 @@ class QPushButton;
 // destination, how many files and folders will go and every one of them
 // ("Remove : " / "RemDir : " and the path, as the run's report writes them),
 // then the folders that stay because another file system is mounted inside
-// ("Keep : " and the path).
+// ("Keep : " and the path), and last the files the run writes over while
+// it keeps nothing of what it replaces ("Replace : " and the path).
 // Cancel is the default answer: Enter and Escape cancel unless OK has the
 // focus. The list is a model read on demand, so a hundred thousand entries
 // open and scroll at once.
@@ -21,11 +22,13 @@ class Frm_RemovalPreview : public QDialog {
     Q_OBJECT
 public:
     Frm_RemovalPreview(QWidget* parent, const std::string& destination, std::vector<std::string> files,
-                       std::vector<std::string> folders, std::vector<std::string> kept = {});
+                       std::vector<std::string> folders, std::vector<std::string> kept = {},
+                       std::vector<std::string> replaced = {});
 
     // Shows the window modally; true only when OK was chosen.
     static bool Confirm(QWidget* parent, const std::string& destination, const std::vector<std::string>& files,
-                        const std::vector<std::string>& folders, const std::vector<std::string>& kept = {});
+                        const std::vector<std::string>& folders, const std::vector<std::string>& kept = {},
+                        const std::vector<std::string>& replaced = {});
 
     // True once OK closed the window.
     bool isOK() const { return isOK_; }
@@ -37,6 +40,8 @@ public:
     static QString CountText(std::size_t files, std::size_t folders);
     // The line shown only when folders stay, e.g. "ﾌｫﾙﾀﾞ 1 個は、…削除しません。"
     static QString KeptText(std::size_t kept);
+    // The line shown only when files are written over, e.g. "ﾌｧｲﾙ 2 個を上書きします。…"
+    static QString ReplacedText(std::size_t replaced);
 
 private:
     void Cmd_OK_Click();

@@ -22,6 +22,8 @@ const std::pair<const char*, bool DriverOptions::*> kSwitches[] = {
     {"--file-list", &DriverOptions::IsFileList},
     {"--dry-run", &DriverOptions::IsDryRun},
     {"--no-trash", &DriverOptions::IsNoTrash},
+    {"--keep-overwritten", &DriverOptions::IsKeepOverwritten},
+    {"--no-keep-overwritten", &DriverOptions::IsNoKeepOverwritten},
 };
 
 bool AllDigits(const std::string& text) {
@@ -64,7 +66,10 @@ std::string DriverOptions::UsageText() {
            "  --dry-run              print what the run would do (Copy, Remove, RemDir lines)\n"
            "                         and the report it would give; change nothing\n"
            "  --no-trash             delete removed entries for good instead of moving them\n"
-           "                         to the desktop trash\n"
+           "                         to the desktop trash, and keep no copy that is written over\n"
+           "  --keep-overwritten     move a copy that is written over to the desktop trash\n"
+           "                         first (the default, also after --no-trash)\n"
+           "  --no-keep-overwritten  keep no copy that is written over\n"
            "  --no-subdirs           only the files lying directly in SOURCE\n"
            "  --dir NAME             folder name to leave out (repeatable)\n"
            "  --dirs-only            take only the folders named by --dir\n"
@@ -95,6 +100,10 @@ DriverOptions::Outcome DriverOptions::Parse(const std::vector<std::string>& args
         } else if (!ReadOption(arg, args, index)) {
             return Outcome::UsageError;
         }
+    }
+    if (IsKeepOverwritten && IsNoKeepOverwritten) {
+        Fail("--keep-overwritten and --no-keep-overwritten exclude each other");
+        return Outcome::UsageError;
     }
     if (paths.size() != 2) {
         Fail("expected SOURCE and DESTINATION, got " + std::to_string(paths.size()) + " path(s)");
@@ -190,5 +199,8 @@ RunOptions DriverOptions::ToRunOptions() const {
     options.namesOnly = IsNames;
     options.listWithDates = IsListDates;
     options.skipReadOnly = IsKeepReadOnly;
+    // The pair of its own outweighs --no-trash, which covers both kinds.
+    if (IsKeepOverwritten) options.keepOverwritten = true;
+    if (IsNoKeepOverwritten) options.keepOverwritten = false;
     return options;
 }

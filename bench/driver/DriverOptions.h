@@ -47,6 +47,8 @@ public:
     bool IsFileList = false;
     bool IsDryRun = false;
     bool IsNoTrash = false;
+    bool IsKeepOverwritten = false;
+    bool IsNoKeepOverwritten = false;
     std::vector<std::string> Folders;
     std::vector<std::string> Extensions;
     DateBound From;

@@ -91,6 +91,8 @@ const ParseCase kCases[] = {
     {"MonthThirteen", {"--equals", "20001301", "a", "b"}, Outcome::UsageError, ErrorMentions("--equals")},
     {"HourTwentyFour", {"--to", "20000101240000", "a", "b"}, Outcome::UsageError, ErrorMentions("--to")},
     {"DateValueMissing", {"a", "b", "--from"}, Outcome::UsageError, ErrorMentions("--from needs a value")},
+    {"BothOverwrittenSwitches", {"--keep-overwritten", "--no-keep-overwritten", "a", "b"}, Outcome::UsageError,
+     ErrorMentions("exclude each other")},
 };
 
 class DriverOptionsTest : public testing::TestWithParam<ParseCase> {};
@@ -117,6 +119,8 @@ RunOptions ThroughTheSetters(const DriverOptions& options) {
     job.setIsNoCopy(options.IsListOnly);
     job.setIsDryRun(options.IsDryRun);
     job.setIsUseTrash(!options.IsNoTrash);
+    job.setIsKeepOverwritten(!options.IsNoTrash);
+    if (options.IsKeepOverwritten || options.IsNoKeepOverwritten) job.setIsKeepOverwritten(options.IsKeepOverwritten);
     job.setFilter_IsNewDate(options.IsDateCheck);
     job.setFilter_FileListAddDate(options.IsListDates);
     if (options.From.IsSet) job.setFilter_SetDateIsNewerThanFileDateTime(options.From.Date, options.From.Time);
@@ -149,7 +153,32 @@ INSTANTIATE_TEST_SUITE_P(
                     std::vector<std::string>{"--no-subdirs", "--dirs-only", "--exts-only", "--names", "--list-dates",
                                              "--keep-readonly", "--list-only", "--ext", ".jpg", "a", "b"},
                     std::vector<std::string>{"--dry-run", "--from", "20240101", "--to", "20240201123000", "--equals",
-                                             "20240115", "a", "b"}));
+                                             "20240115", "a", "b"},
+                    std::vector<std::string>{"--no-trash", "--keep-overwritten", "a", "b"},
+                    std::vector<std::string>{"--sync", "--no-keep-overwritten", "a", "b"}));
+
+// --no-trash covers removals and overwritten copies; the pair of its own
+// decides for the overwritten copies alone, whatever comes first.
+TEST(DriverTrashOptionsTest, NoTrashCoversBothAndThePairOnlyTheOverwritten) {
+    const struct {
+        std::vector<std::string> args;
+        bool useTrash, keepOverwritten;
+    } cases[] = {
+        {{"a", "b"}, true, true},
+        {{"--no-trash", "a", "b"}, false, false},
+        {{"--no-keep-overwritten", "a", "b"}, true, false},
+        {{"--keep-overwritten", "--no-trash", "a", "b"}, false, true},
+        {{"--no-trash", "--keep-overwritten", "a", "b"}, false, true},
+    };
+    for (const auto& c : cases) {
+        DriverOptions options;
+        ASSERT_EQ(options.Parse(c.args), Outcome::Run) << options.ErrorText();
+        const RunOptions run = options.ToRunOptions();
+        EXPECT_EQ(run.useTrash, c.useTrash) << testing::PrintToString(c.args);
+        EXPECT_EQ(run.keepOverwritten, c.keepOverwritten) << testing::PrintToString(c.args);
+    }
+    EXPECT_NE(DriverOptions::UsageText().find("--no-keep-overwritten"), std::string::npos);
+}
 
 TEST(DriverObserverTest, AsksNothingAndWritesOnlyErrors) {
     char* text = nullptr;

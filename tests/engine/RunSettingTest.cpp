@@ -37,6 +37,7 @@ RunOptions ThroughTheSetters(const std::string& source, const std::string& desti
     job.setFilter_IsNewDate(dateCheck);
     job.setFilter_FileListAddDate(false);
     job.setIsUseTrash(toTrash);
+    job.setIsKeepOverwritten(toTrash);
     return job.Options();
 }
 
@@ -82,7 +83,24 @@ TEST_P(RunSettingTest, GivesWhatTheSettersGive) {
     Cls_MyStatus status;
     status.DateCheckCopy(c.dateCheck);
     status.DeleteToTrash(c.toTrash);
+    status.KeepOverwritten(c.toTrash);
     EXPECT_EQ(RunSetting::OptionsFor("/from", "/to", status, filter), options) << "the preferences decide alike";
+}
+
+// The two trash preferences reach the run each on its own.
+TEST(RunSettingTrashTest, RemovalsAndOverwrittenCopiesFollowTheirOwnPreference) {
+    for (const bool toTrash : {false, true}) {
+        for (const bool keep : {false, true}) {
+            Cls_MyStatus status;
+            status.DeleteToTrash(toTrash);
+            status.KeepOverwritten(keep);
+            const RunOptions options = RunSetting::OptionsFor("/from", "/to", status, Cls_LimitItem());
+            EXPECT_EQ(options.useTrash, toTrash) << toTrash << keep;
+            EXPECT_EQ(options.keepOverwritten, keep) << toTrash << keep;
+        }
+    }
+    EXPECT_TRUE(RunSetting::OptionsFor("/from", "/to", Cls_MyStatus(), Cls_LimitItem()).keepOverwritten)
+        << "the default keeps what a run writes over";
 }
 
 INSTANTIATE_TEST_SUITE_P(

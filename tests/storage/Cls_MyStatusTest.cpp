@@ -50,7 +50,8 @@ std::vector<std::string> Preferences(const std::string& list) {
 }
 
 // The status file with the entries Daily and Photos, Daily current.
-const std::string ExampleFile = FileBytes(Lines(Concat({Preferences(""), {"Daily", "Photos</List>", "\t<DeleteToTrash>True</DeleteToTrash>", "\t<BaseItem>"},
+const std::string ExampleFile = FileBytes(Lines(Concat({Preferences(""), {"Daily", "Photos</List>", "\t<DeleteToTrash>True</DeleteToTrash>",
+                                                                       "\t<KeepOverwritten>True</KeepOverwritten>", "\t<BaseItem>"},
                                               EntryLines("C:\\work", "E:\\backup\\work"),
                                               {"\t</BaseItem>", "\t<Daily>"},
                                               EntryLines("C:\\work", "E:\\backup\\work"),
@@ -63,7 +64,8 @@ const std::string InitialFile = FileBytes(
                    "\t<DefaultSubFolder>False</DefaultSubFolder>", "\t<DefaultSetting>False</DefaultSetting>",
                    "\t<SettingString></SettingString>", "\t<DefaultToday>False</DefaultToday>",
                    "\t<LastItem></LastItem>", "\t<List></List>",
-                   "\t<DeleteToTrash>True</DeleteToTrash>", "\t<BaseItem>"},
+                   "\t<DeleteToTrash>True</DeleteToTrash>", "\t<KeepOverwritten>True</KeepOverwritten>",
+                   "\t<BaseItem>"},
                   EntryLines("", ""),
                   {"\t</BaseItem>", "", "</myItem>"}})));
 
@@ -155,40 +157,72 @@ TEST_F(Cls_MyStatusTest, MissingElementsReadFalseOrEmpty) {
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-// The trash switch: written after "List", and an older file without it
-// (or with an empty element) keeps removals going to the trash.
-TEST_F(Cls_MyStatusTest, DeleteToTrashRoundTripAndOlderFiles) {
-    const std::string element = "\t<DeleteToTrash>False</DeleteToTrash>\r\n";
+// The trash switches, each written in its place after "List": removals
+// (DeleteToTrash) and the copies a run writes over (KeepOverwritten). An
+// older file without one (or with an empty element) keeps the trash.
+struct TrashSwitchCase {
+    const char* element;
+    bool (Cls_MyStatus::*get)() const;
+    void (Cls_MyStatus::*set)(bool);
+};
+
+void PrintTo(const TrashSwitchCase& c, std::ostream* os) { *os << c.element; }
+
+class Cls_MyStatusTrashSwitchTest : public Cls_MyStatusTest, public ::testing::WithParamInterface<TrashSwitchCase> {
+protected:
+    bool Get(const Cls_MyStatus& store) const { return (store.*GetParam().get)(); }
+    void Set(Cls_MyStatus& store, bool value) const { (store.*GetParam().set)(value); }
+    std::string Element(const std::string& text) const {
+        const std::string name = GetParam().element;
+        return "<" + name + ">" + text + "</" + name + ">";
+    }
+    // The two switches as the file holds them, this one with `value`.
+    std::string Switches(bool value) const {
+        const bool isDelete = std::string(GetParam().element) == "DeleteToTrash";
+        const std::string mine = "\t" + Element(value ? "True" : "False") + "\r\n";
+        return isDelete ? mine + "\t<KeepOverwritten>True</KeepOverwritten>\r\n"
+                        : "\t<DeleteToTrash>True</DeleteToTrash>\r\n" + mine;
+    }
+};
+
+TEST_P(Cls_MyStatusTrashSwitchTest, RoundTripAndOlderFiles) {
     auto store = NewStore();
     BuildExample(*store);
-    EXPECT_TRUE(store->DeleteToTrash());
-    store->DeleteToTrash(false);
+    EXPECT_TRUE(Get(*store));
+    Set(*store, false);
     ASSERT_TRUE(store->SaveFile());
-    EXPECT_NE(Written().find("Photos</List>\r\n" + element + "\t<BaseItem>"), std::string::npos) << Written();
+    EXPECT_NE(Written().find("Photos</List>\r\n" + Switches(false) + "\t<BaseItem>"), std::string::npos) << Written();
     auto again = NewStore();
     ASSERT_TRUE(again->LoadFile());
-    EXPECT_FALSE(again->DeleteToTrash());
+    EXPECT_FALSE(Get(*again));
     EXPECT_TRUE(again->AutoSave());
-    again->DeleteToTrash(true);
+    Set(*again, true);
     ASSERT_TRUE(again->SaveFile());
-    EXPECT_NE(Written().find("\t<DeleteToTrash>True</DeleteToTrash>\r\n"), std::string::npos);
+    EXPECT_NE(Written().find("Photos</List>\r\n" + Switches(true) + "\t<BaseItem>"), std::string::npos);
 
     const struct {
-        const char* content;
+        std::string content;
         bool expected;
     } files[] = {
         // A whole file (with its List) from before the switch existed, and the readings of its text.
         {"<myItem>\r\n\t<AutoSave>True</AutoSave>\r\n\t<List></List>\r\n</myItem>", true},
-        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash></DeleteToTrash>\r\n</myItem>", true},
-        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash>TRUE</DeleteToTrash>\r\n</myItem>", true},
-        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash>false</DeleteToTrash>\r\n</myItem>", false},
-        {"<myItem>\r\n\t<List></List>\r\n\t<DeleteToTrash>no</DeleteToTrash>\r\n</myItem>", false},
+        {"<myItem>\r\n\t<List></List>\r\n\t" + Element("") + "\r\n</myItem>", true},
+        {"<myItem>\r\n\t<List></List>\r\n\t" + Element("TRUE") + "\r\n</myItem>", true},
+        {"<myItem>\r\n\t<List></List>\r\n\t" + Element("false") + "\r\n</myItem>", false},
+        {"<myItem>\r\n\t<List></List>\r\n\t" + Element("no") + "\r\n</myItem>", false},
     };
     for (const auto& file : files) {
-        EXPECT_EQ(Loaded(file.content)->DeleteToTrash(), file.expected) << file.content;
+        EXPECT_EQ(Get(*Loaded(file.content)), file.expected) << file.content;
     }
-    EXPECT_TRUE(Cls_MyStatus::IsReservedTitle("DeleteToTrash"));
+    EXPECT_TRUE(Cls_MyStatus::IsReservedTitle(GetParam().element));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , Cls_MyStatusTrashSwitchTest,
+    ::testing::Values(TrashSwitchCase{"DeleteToTrash", &Cls_MyStatus::DeleteToTrash, &Cls_MyStatus::DeleteToTrash},
+                      TrashSwitchCase{"KeepOverwritten", &Cls_MyStatus::KeepOverwritten,
+                                      &Cls_MyStatus::KeepOverwritten}),
+    [](const auto& info) { return std::string(info.param.element); });
 
 TEST_F(Cls_MyStatusTest, TitlesCompareExactly) {
     auto store = Loaded(ExampleFile);

@@ -25,7 +25,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "engine/RunOptions.h"
 #include "startup/CommandLine.h"
+#include "startup/CommandMode.h"
 #include "storage/Cls_MyStatus.h"
 #include "support/FileSystemFixture.h"
 #include "support/TempDir.h"
@@ -573,6 +575,38 @@ TEST_F(CommandModeTest, RunOutOfMemoryExitsOneWithLineFeedsOnly) {
     EXPECT_EQ(result.out.rfind("コピーを途中で終えました。\n", 0), 0u) << result.out;
     EXPECT_EQ(result.out.find("コピーを終えました。"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("処理できなかったファイルとディレクトリがあります。"), std::string::npos) << result.out;
+}
+
+// --no-trash covers removals and overwritten copies; the pair of its own
+// decides for the overwritten copies alone, whatever the preference.
+TEST(CommandLineTest, TrashSwitchesChangeWhatThePreferencesGive) {
+    const struct {
+        std::vector<std::string> args;
+        bool useTrash, keepOverwritten;
+    } cases[] = {
+        {{"--run", "a"}, true, false},  // the preferences below: removals to the trash, overwritten not kept
+        {{"--run", "a", "--no-trash"}, false, false},
+        {{"--run", "a", "--keep-overwritten"}, true, true},
+        {{"--keep-overwritten", "--no-trash", "--run", "a"}, false, true},
+        {{"--run", "a", "--no-keep-overwritten", "--no-keep-overwritten"}, true, false},
+    };
+    for (const auto& c : cases) {
+        CommandLine line;
+        ASSERT_EQ(line.Parse(c.args), CommandLine::Outcome::Ok) << line.ErrorText();
+        RunOptions options;
+        options.useTrash = true;
+        options.keepOverwritten = false;
+        CommandMode::ApplyLine(line, options);
+        EXPECT_EQ(options.useTrash, c.useTrash) << testing::PrintToString(c.args);
+        EXPECT_EQ(options.keepOverwritten, c.keepOverwritten) << testing::PrintToString(c.args);
+    }
+    CommandLine line;
+    EXPECT_EQ(line.Parse({"--run", "a", "--keep-overwritten", "--no-keep-overwritten"}),
+              CommandLine::Outcome::UsageError);
+    EXPECT_EQ(line.ErrorText(), "--no-keep-overwritten cannot be combined with --keep-overwritten");
+    EXPECT_EQ(line.Parse({"--no-trash"}), CommandLine::Outcome::UsageError);
+    EXPECT_EQ(line.ErrorText(), "--no-trash needs --run");
+    EXPECT_NE(CommandLine::UsageText().find("--no-keep-overwritten"), std::string::npos);
 }
 
 // The parser on its own: the forms of each option.

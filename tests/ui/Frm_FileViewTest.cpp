@@ -583,6 +583,40 @@ TEST_F(FileViewTest, MirroringShowsTheRemovalsFirstAndCancelTouchesNothing) {
     ExpectIdle();
 }
 
+// A copy the run writes over goes to the trash by default, so a mirroring
+// run that removes nothing asks nothing about it; with "残さない" the
+// preview shows it and Cancel keeps the old copy.
+TEST_F(FileViewTest, MirroringPreviewShowsTheReplacedCopiesOnlyWhenNoneIsKept) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    temp_.WriteFile("src/a.txt", "new");
+    temp_.WriteFile("dst/a.txt", "old");
+    fstest::SetMtime(temp_ / "dst/a.txt", 946684800, 0);
+    Open();
+    window_->LimitItem().SetIsSync(true);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        gcls_MyStatus->KeepOverwritten(keep);
+        ScriptedMessageBoxBackend boxes;
+        PreviewSeen seen;
+        if (!keep) AnswerPreview(seen, "Cmd_Cancel");
+        Click(Execute());
+        if (!keep) {
+            EXPECT_EQ(seen.lines, std::vector<std::string>{"Replace : " + temp_ / "dst/a.txt"});
+            EXPECT_EQ(seen.count, Frm_RemovalPreview::CountText(0, 0).toStdString());
+            ASSERT_EQ(boxes.Boxes().size(), 1u);  // the confirmation only
+            EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/a.txt"), "old");
+            continue;
+        }
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[1].title, "終了の合図");
+        EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/a.txt"), "new");
+        EXPECT_EQ(TempDir::ReadFile(temp_ / "data/Trash/files/a.txt"), "old");
+    }
+    ExpectIdle();
+}
+
 // A destination-only folder that holds another disk stays: the preview says
 // so, and the run leaves it whole and reports it.
 TEST_F(FileViewTest, MirroringPreviewShowsAFolderHoldingAMountAsKept) {

@@ -29,6 +29,7 @@ void SetAll(bool value) {
     gcls_MyStatus->DefaultSubFolder(value);
     gcls_MyStatus->DefaultSetting(value);
     gcls_MyStatus->DeleteToTrash(value);
+    gcls_MyStatus->KeepOverwritten(value);
 }
 
 template <bool (Cls_MyStatus::*G)() const, void (Cls_MyStatus::*S)(bool)>
@@ -46,6 +47,8 @@ const PreferencePair AllPairs[] = {
     Pair<&Cls_MyStatus::DefaultSetting, &Cls_MyStatus::DefaultSetting>("Opt_DefaultSetting", "DefaultSetting"),
     PreferencePair{"Opt_DeleteToTrash", "DeleteToTrash", &Cls_MyStatus::DeleteToTrash, &Cls_MyStatus::DeleteToTrash,
                    "ごみ箱へ", "完全に削除"},
+    PreferencePair{"Opt_KeepOverwritten", "KeepOverwritten", &Cls_MyStatus::KeepOverwritten,
+                   &Cls_MyStatus::KeepOverwritten, "ごみ箱へ", "残さない"},
 };
 
 }  // namespace
@@ -137,10 +140,10 @@ TEST(Frm_PropertyLayoutTest, CaptionHeadersAndTooltips) {
 }
 
 // The removed-files pair sits below the five others, which stay where they
-// were, and looks like them.
-TEST(Frm_PropertyLayoutTest, RemovedFilesPairBelowTheOthers) {
+// were, the overwritten-files pair below it, and both look like them.
+TEST(Frm_PropertyLayoutTest, TrashPairsBelowTheOthers) {
     Frm_Property dialog;
-    const int groupTops[] = {26, 67, 134, 175, 216, 257};
+    const int groupTops[] = {26, 67, 134, 175, 216, 257, 298};
     for (int index = 0; index < Frm_Property::PreferenceCount; ++index) {
         auto* group = Find<QWidget>(&dialog, "Fra_Group(" + QString::number(index) + ")");
         EXPECT_EQ(group->mapTo(&dialog, QPoint(0, 0)), QPoint(8, groupTops[index])) << index;
@@ -150,14 +153,26 @@ TEST(Frm_PropertyLayoutTest, RemovedFilesPairBelowTheOthers) {
             EXPECT_EQ(dialog.Option(index, member)->parentWidget(), group);
         }
     }
-    auto* header = Find<QLabel>(&dialog, "Lbl_SpecialTitle(7)");
-    EXPECT_EQ(header->text(), QString::fromUtf8("削除したﾌｧｲﾙ"));
-    EXPECT_EQ(Find<QRadioButton>(&dialog, "Opt_DeleteToTrash(0)")->text(), QString::fromUtf8("ごみ箱へ"));
-    EXPECT_EQ(Find<QRadioButton>(&dialog, "Opt_DeleteToTrash(1)")->text(), QString::fromUtf8("完全に削除"));
-    EXPECT_TRUE(Find<QRadioButton>(&dialog, "Opt_DeleteToTrash(1)")->toolTip().isEmpty());
-    for (int member = 0; member < 2; ++member) {
-        auto* option = dialog.Option(5, member);
-        EXPECT_LE(option->sizeHint().width(), option->width()) << "caption fits: " << member;
+    const struct {
+        int index;
+        const char* header;
+        const char* option;
+        const char* yes;
+        const char* no;
+    } pairs[] = {{5, "削除したﾌｧｲﾙ", "Opt_DeleteToTrash", "ごみ箱へ", "完全に削除"},
+                 {6, "上書きしたﾌｧｲﾙ", "Opt_KeepOverwritten", "ごみ箱へ", "残さない"}};
+    for (const auto& pair : pairs) {
+        const QString option = QString::fromUtf8(pair.option);
+        auto* header = Find<QLabel>(&dialog, "Lbl_SpecialTitle(" + QString::number(pair.index + 2) + ")");
+        EXPECT_EQ(header->text(), QString::fromUtf8(pair.header));
+        EXPECT_EQ(Find<QRadioButton>(&dialog, option + "(0)"), dialog.Option(pair.index, 0));
+        EXPECT_EQ(Find<QRadioButton>(&dialog, option + "(0)")->text(), QString::fromUtf8(pair.yes));
+        EXPECT_EQ(Find<QRadioButton>(&dialog, option + "(1)")->text(), QString::fromUtf8(pair.no));
+        EXPECT_TRUE(Find<QRadioButton>(&dialog, option + "(1)")->toolTip().isEmpty());
+        for (int member = 0; member < 2; ++member) {
+            auto* button = dialog.Option(pair.index, member);
+            EXPECT_LE(button->sizeHint().width(), button->width()) << "caption fits: " << pair.option << member;
+        }
     }
     // The buttons stay inside the grown dialog.
     auto* back = Find<QPushButton>(&dialog, "Cmd_キャンセル");

@@ -55,6 +55,23 @@ TEST(Frm_RemovalPreviewTest, NamesTheDestinationCountsAndListsEveryEntry) {
     EXPECT_FALSE(Find<QPushButton>(&dialog, "Cmd_OK")->isDefault());
 }
 
+// The copies a run writes over, keeping nothing of them, come last and
+// are counted on a line of their own, shown only when there are any.
+TEST(Frm_RemovalPreviewTest, ListsTheReplacedFilesAfterTheRemovals) {
+    Frm_RemovalPreview dialog(nullptr, "/dst", Files, {}, {"/dst/mnt"}, {"/dst/a.txt", "/dst/sub/b.txt"});
+    ShowAndWait(&dialog);
+    EXPECT_EQ(Rows(Find<QListView>(&dialog, "Lst_Removal")),
+              (QStringList{"Remove : /dst/old.txt", "Remove : /dst/sub/gone.dat", "Keep : /dst/mnt",
+                           "Replace : /dst/a.txt", "Replace : /dst/sub/b.txt"}));
+    auto* replaced = Find<QLabel>(&dialog, "Lbl_Replaced");
+    EXPECT_TRUE(replaced->isVisible());
+    EXPECT_EQ(replaced->text(), QString::fromUtf8("ﾌｧｲﾙ 2 個を上書きします。上書きされるﾌｧｲﾙはごみ箱に残りません。"));
+
+    Frm_RemovalPreview without(nullptr, "/dst", Files, Folders);
+    ShowAndWait(&without);
+    EXPECT_FALSE(Find<QLabel>(&without, "Lbl_Replaced")->isVisible());
+}
+
 // Each way of closing the window, and the answer Confirm gives for it.
 struct AnswerCase {
     const char* name;

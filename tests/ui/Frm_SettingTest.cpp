@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Frm_SettingTest, EveryReservedElementNameIsRefused) {
     for (const char* name : {"myItem", "AutoSave", "DateCheckCopy", "DefaultSubFolder", "DefaultSetting",
                              "SettingString", "DefaultToday", "LastItem", "List", "BaseItem", "Path元", "Path先",
-                             "Folder", "Extension", "DeleteToTrash"}) {
+                             "Folder", "Extension", "DeleteToTrash", "KeepOverwritten"}) {
         Frm_Setting fresh;
         fresh.Title(name);
         fresh.FilePath元(source);

@@ -23,6 +23,7 @@ struct PreferenceCase {
     const char* name;
     bool dateCheck, subFolders, today, toTrash;
     std::string preset;
+    bool keepOverwritten = true;
 };
 
 void PrintTo(const PreferenceCase& c, std::ostream* os) { *os << c.name; }
@@ -61,6 +62,7 @@ protected:
         status.DefaultSubFolder(c.subFolders);
         status.DefaultToday(c.today);
         status.DeleteToTrash(c.toTrash);
+        status.KeepOverwritten(c.keepOverwritten);
         status.DefaultSetting(!c.preset.empty());
         status.SettingString(c.preset);
         ASSERT_TRUE(status.SaveFile());
@@ -100,6 +102,7 @@ TEST_P(SavedRunOptionsTest, CommandModeGivesTheJobWhatTheWindowGivesIt) {
     EXPECT_EQ(fromCommand.destination, temp_ / "Daily-dst");
     EXPECT_EQ(fromCommand.newerOnly, c.dateCheck);
     EXPECT_EQ(fromCommand.useTrash, c.toTrash);
+    EXPECT_EQ(fromCommand.keepOverwritten, c.keepOverwritten);
     EXPECT_EQ(fromCommand.newerThan.has_value(), c.today);
     EXPECT_EQ(fromCommand.endings.size(), c.preset.empty() ? 0u : 1u);
     EXPECT_EQ(fromCommand.topFolderOnly, !c.subFolders && c.preset.empty());
@@ -110,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     Preferences, SavedRunOptionsTest,
     ::testing::Values(PreferenceCase{"Defaults", true, false, false, true, ""},
                       PreferenceCase{"SubFoldersNoDateCheck", false, true, false, false, ""},
+                      PreferenceCase{"OverwrittenNotKept", true, false, false, true, "", false},
                       PreferenceCase{"Today", true, false, true, true, ""},
                       PreferenceCase{"PresetAndToday", false, false, true, false, "nolog"}),
     [](const ::testing::TestParamInfo<PreferenceCase>& info) { return std::string(info.param.name); });
