@@ -18,11 +18,20 @@ bool EntryRemover::IsTrashAvailableFor(const FolderHandle& folder, const std::st
 }
 
 int EntryRemover::Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
-                         bool isFolder) const {
+                         bool isFolder, RemovedContents& removed) const {
+    removed = {};
     if (trash_) {
+        ContentCount inside;
+        // Counted before the move, as the folder goes whole by one rename;
+        // what could not be read is not claimed as moved.
+        if (isFolder) folder.CountTree(name, inside);
         const int moved = trash_->MoveToTrash(folder.Fd(), folderPath, name);
+        if (moved == 0) {
+            removed.inside = inside;
+            removed.trashed = true;
+        }
         if (moved != TrashCan::Unavailable) return moved;
         if (!MayDeleteForGood()) return ENOTSUP;
     }
-    return isFolder ? folder.RemoveTree(name) : folder.RemoveFile(name);
+    return isFolder ? folder.RemoveTree(name, &removed.inside) : folder.RemoveFile(name);
 }

@@ -4,10 +4,19 @@
 #include <memory>
 #include <string>
 
+#include "app/FolderHandle.h"
 #include "engine/RunOptions.h"
 
 class FolderHandle;
 class TrashCan;
+
+// What one removal took: the contents of a removed folder, counted as they
+// went (deleted for good) or just before the folder moved whole (into the
+// trash), and where the entry went.
+struct RemovedContents {
+    ContentCount inside;
+    bool trashed = false;
+};
 
 // How a mirroring run removes one destination entry: into the desktop trash
 // when asked for and possible, for good otherwise once the user has agreed.
@@ -26,9 +35,10 @@ public:
     // Whether the trash can take entries of this destination folder.
     bool IsTrashAvailableFor(const FolderHandle& folder, const std::string& folderPath) const;
     // 0 or an errno; ENOTSUP: kept, because the user said no (or was not
-    // asked yet).
-    int Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
-               bool isFolder) const;
+    // asked yet). `removed` tells what went of a folder's contents and
+    // whether the entry went into the trash.
+    int Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name, bool isFolder,
+               RemovedContents& removed) const;
 
 private:
     std::unique_ptr<TrashCan> trash_;
