@@ -129,6 +129,7 @@ int Main(int argc, char** argv) {
     auto* window = new Frm_FileView;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->SetQuitHandler(QuitProgram);
+    messageBoxes.SetOwner(window);
     window->show();
     const int status = QApplication::exec();
     SetMessageBoxBackend(nullptr);

@@ -77,8 +77,15 @@ int QtMessageBoxBackend::AnswerOf(QMessageBox::StandardButton button) {
     }
 }
 
+QWidget* QtMessageBoxBackend::OwnerOfNextBox() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (owner_ && owner_->isVisible()) return owner_;
+    return QApplication::activeWindow();
+}
+
+// A box with a parent is centred over the parent's window when it is shown.
 int QtMessageBoxBackend::Show(int style, const std::string& prompt, const std::string& title) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(OwnerOfNextBox());
     Configure(box, style, prompt, title);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     const int answer = AnswerOf(pressed);
