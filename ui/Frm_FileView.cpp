@@ -190,7 +190,7 @@ void Frm_FileView::BuildBaseArea() {
     Cmd_Report->hide();
 
     Lbl_ChangeNormal = AddLinkLabel(QStringLiteral("Lbl_ChangeNormal"), QStringLiteral("ｺﾋﾟｰ元"), 198, 14, false);
-    Lbl_ChangeReverse = AddLinkLabel(QStringLiteral("Lbl_ChangeReverse"), QStringLiteral("ｺﾋﾟｰ先"), 198, 32, false);
+    Lbl_ChangeReverse = AddLinkLabel(QStringLiteral("Lbl_ChangeReverse"), QStringLiteral("ｺﾋﾟｰ先"), 198, 36, false);
 
     Txt_CopyBase = AddPathBox(QStringLiteral("Txt_CopyBase"), 12);
     Txt_CopyNew = AddPathBox(QStringLiteral("Txt_CopyNew"), 30);
@@ -206,7 +206,7 @@ void Frm_FileView::BuildBaseArea() {
     Img_Item = AddPicture(QStringLiteral("Img_Item"), QRect(568, 9, 24, 20),
                           style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                           QStringLiteral("動作設定を定義します。"));
-    Img_File = AddPicture(QStringLiteral("Img_File"), QRect(570, 29, 20, 19),
+    Img_File = AddPicture(QStringLiteral("Img_File"), QRect(570, 30, 22, 22),
                           style()->standardIcon(QStyle::SP_FileDialogContentsView),
                           QStringLiteral("除外する拡張子を設定します。"));
 }
@@ -475,6 +475,7 @@ void Frm_FileView::OpenFilterDialog() {
 void Frm_FileView::OpenPropertyDialog() {
     Trap("OpenPropertyDialog", [this] {
         Frm_Property dialog(this);
+        ScreenPlacement::CentreOver(&dialog, this);
         dialog.exec();
     });
 }

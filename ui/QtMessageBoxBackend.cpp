@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/mdl_ErrorFunction.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/mdl_Toolkit.h"
 
 const char* const QtMessageBoxBackend::ApplicationTitle = "Quorvel";
@@ -83,10 +84,12 @@ QWidget* QtMessageBoxBackend::OwnerOfNextBox() const {
     return QApplication::activeWindow();
 }
 
-// A box with a parent is centred over the parent's window when it is shown.
 int QtMessageBoxBackend::Show(int style, const std::string& prompt, const std::string& title) {
-    QMessageBox box(OwnerOfNextBox());
+    QWidget* const owner = OwnerOfNextBox();
+    QMessageBox box(owner);
     Configure(box, style, prompt, title);
+    box.adjustSize();
+    ScreenPlacement::CentreOver(&box, owner ? owner->window() : nullptr);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     const int answer = AnswerOf(pressed);
     // Closing the box without a button (close box, Escape on a box without a

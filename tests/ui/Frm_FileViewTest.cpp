@@ -217,6 +217,22 @@ TEST_F(FileViewTest, WindowHasItsControlsWithCaptionsAndTooltips) {
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
 }
 
+// The places and sizes of the design, in the base area.
+TEST_F(FileViewTest, ControlsSitWhereTheDesignPutsThem) {
+    Frm_FileView& window = Open();
+    const std::vector<std::pair<const char*, QRect>> places = {
+        {"Txt_CopyBase", QRect(238, 12, 259, 18)},
+        {"Txt_CopyNew", QRect(238, 30, 259, 18)},
+        {"Img_File", QRect(570, 30, 22, 22)},
+    };
+    for (const auto& [name, place] : places) EXPECT_EQ(Find(&window, name)->geometry(), place) << name;
+    const std::vector<std::pair<const char*, QPoint>> corners = {
+        {"Lbl_ChangeNormal", QPoint(198, 14)},
+        {"Lbl_ChangeReverse", QPoint(198, 36)},
+    };
+    for (const auto& [name, corner] : corners) EXPECT_EQ(Find(&window, name)->pos(), corner) << name;
+}
+
 struct ListCase {
     const char* name;
     std::string list;
