@@ -87,3 +87,10 @@ void ScreenPlacement::MoveToTopLeft(QWidget* window) {
     });
     poll->start(PollMilliseconds);
 }
+
+void ScreenPlacement::BringToFront(QWidget* window) {
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
