@@ -72,15 +72,20 @@ protected:
         status_.reset();
     }
 
-    // Opens a dialog through `open` and gives its settled frame.
-    QRect DialogFrame(const std::function<void()>& open) {
-        QRect frame;
-        QTimer::singleShot(0, [&frame] {
+    // Once `open` has shown a modal window, hands it to `act`, which closes it.
+    static void OnNextModal(const std::function<void(QWidget*)>& act) {
+        QTimer::singleShot(0, [act] {
             QElapsedTimer timer;
             timer.start();
             while (!QApplication::activeModalWidget() && timer.elapsed() < 5000) Wait(20);
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog) return;
+            if (QWidget* modal = QApplication::activeModalWidget()) act(modal);
+        });
+    }
+
+    // Opens a dialog through `open` and gives its settled frame.
+    QRect DialogFrame(const std::function<void()>& open) {
+        QRect frame;
+        OnNextModal([&frame](QWidget* dialog) {
             frame = SettledFrame(dialog);
             static_cast<QDialog*>(dialog)->reject();
         });
@@ -158,12 +163,7 @@ TEST_F(DesktopPlacementTest, CommonSettingsDialogHasAFrameWithItsCaptionCentredO
     frame_ = SettledFrame(window_.get());
     QRect dialog, inner, moved;
     QString caption;
-    QTimer::singleShot(0, [&] {
-        QElapsedTimer timer;
-        timer.start();
-        while (!QApplication::activeModalWidget() && timer.elapsed() < 5000) Wait(20);
-        QWidget* shown = QApplication::activeModalWidget();
-        if (!shown) return;
+    OnNextModal([&](QWidget* shown) {
         dialog = SettledFrame(shown);
         inner = shown->geometry();
         caption = shown->windowTitle();
@@ -192,12 +192,7 @@ TEST_F(DesktopPlacementTest, MessageBoxOpensCentredOverTheMovedWindow) {
         window_->move(at);
         frame_ = SettledFrame(window_.get());
         QRect box;
-        QTimer::singleShot(0, [&] {
-            QElapsedTimer timer;
-            timer.start();
-            while (!QApplication::activeModalWidget() && timer.elapsed() < 5000) Wait(20);
-            QWidget* shown = QApplication::activeModalWidget();
-            if (!shown) return;
+        OnNextModal([&](QWidget* shown) {
             box = SettledFrame(shown);
             static_cast<QMessageBox*>(shown)->done(QMessageBox::Ok);
         });

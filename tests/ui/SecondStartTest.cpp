@@ -8,12 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include "support/ScopedDataHome.h"
 #include "support/TempDir.h"
 #include "UiTestSupport.h"
 #include "app/InstanceSocket.h"
@@ -22,22 +22,6 @@
 using namespace ui_test;
 
 namespace {
-
-// The runtime folder of the test, where the lock and the socket go.
-class ScopedRuntimeFolder {
-public:
-    explicit ScopedRuntimeFolder(const std::string& folder) {
-        if (const char* value = std::getenv("XDG_RUNTIME_DIR")) previous_ = value;
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    }
-    ~ScopedRuntimeFolder() {
-        if (previous_) ::setenv("XDG_RUNTIME_DIR", previous_->c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
-    }
-
-private:
-    std::optional<std::string> previous_;
-};
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
     for (int waited = 0; waited < milliseconds; waited += 10) {
@@ -49,7 +33,7 @@ bool WaitUntil(const std::function<bool()>& condition, int milliseconds = 5000) 
 
 TEST(SecondStartTest, RunningWindowComesToTheFrontRestored) {
     TempDir temp;
-    ScopedRuntimeFolder runtime(temp.MakeDir("run"));
+    ScopedFolderVariable runtime("XDG_RUNTIME_DIR", temp.MakeDir("run"));
     QWidget window;
     window.resize(300, 50);
     ShowAndWait(&window);
@@ -67,7 +51,7 @@ TEST(SecondStartTest, RunningWindowComesToTheFrontRestored) {
 // Nothing but a socket of this user is knocked at.
 TEST(SecondStartTest, NoKnockWithoutTheRunningInstancesSocket) {
     TempDir temp;
-    ScopedRuntimeFolder runtime(temp.MakeDir("run"));
+    ScopedFolderVariable runtime("XDG_RUNTIME_DIR", temp.MakeDir("run"));
     EXPECT_FALSE(InstanceSocket::Notify(InstanceSocketPath())) << "no socket there";
     temp.WriteFile("run/" + InstanceSocketPath().substr(InstanceSocketPath().rfind('/') + 1), "a file");
     EXPECT_FALSE(InstanceSocket::Notify(InstanceSocketPath())) << "a file under the socket's name";
