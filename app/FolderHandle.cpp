@@ -348,15 +348,21 @@ int ForEachEntry(int fd, Visit&& visit) {
 
 // ---- removal ----
 
-int RemoveContents(int fd, dev_t device);
+int RemoveContents(int fd, dev_t device, ContentCount* removed);
 
-int RemoveFolderAt(int parentFd, const char* name, dev_t device) {
+// Counts into `removed` (when given) each entry it takes away itself, the
+// folder `name` too when `countSelf`; what is gone meanwhile is not counted.
+int RemoveFolderAt(int parentFd, const char* name, dev_t device, ContentCount* removed, bool countSelf) {
     const int opened = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0) {
         if (errno == ENOENT) return 0;  // gone meanwhile
         if (errno != ENOTDIR && errno != ELOOP) return errno;
         // A link or a file now stands there: it goes as it is.
-        return ::unlinkat(parentFd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+        if (::unlinkat(parentFd, name, 0) == 0) {
+            if (removed && countSelf) ++removed->files;
+            return 0;
+        }
+        return errno == ENOENT ? 0 : errno;
     }
     Descriptor child(opened);
     struct stat info {};
@@ -364,15 +370,44 @@ int RemoveFolderAt(int parentFd, const char* name, dev_t device) {
     if (info.st_dev != device) return EBUSY;  // another disk mounted inside
     // Without write and search bits a non-root user could not empty it.
     if ((info.st_mode & 0700) != 0700) ::fchmod(child.Get(), (info.st_mode & 07777) | 0700);
-    if (const int error = RemoveContents(child.Get(), device)) return error;
+    if (const int error = RemoveContents(child.Get(), device, removed)) return error;
     child.Reset();
-    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
+    if (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0) {
+        if (removed && countSelf) ++removed->folders;
+        return 0;
+    }
+    return errno == ENOENT ? 0 : errno;
 }
 
-int RemoveContents(int fd, dev_t device) {
-    return ForEachEntry(fd, [fd, device](const char* name, unsigned char type) {
-        if (type == DT_DIR || type == DT_UNKNOWN) return RemoveFolderAt(fd, name, device);
-        return ::unlinkat(fd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
+int RemoveContents(int fd, dev_t device, ContentCount* removed) {
+    return ForEachEntry(fd, [fd, device, removed](const char* name, unsigned char type) {
+        if (type == DT_DIR || type == DT_UNKNOWN) return RemoveFolderAt(fd, name, device, removed, true);
+        if (::unlinkat(fd, name, 0) == 0) {
+            if (removed) ++removed->files;
+            return 0;
+        }
+        return errno == ENOENT ? 0 : errno;
+    });
+}
+
+bool IsRealFolderEntry(int fd, const char* name, unsigned char type) {
+    if (type != DT_UNKNOWN) return type == DT_DIR;
+    struct stat info {};
+    return ::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Adds what the open folder `fd` holds, at any depth, to `count`.
+int CountContents(int fd, ContentCount& count) {
+    return ForEachEntry(fd, [fd, &count](const char* name, unsigned char type) {
+        if (!IsRealFolderEntry(fd, name, type)) {
+            ++count.files;
+            return 0;
+        }
+        ++count.folders;
+        const int opened = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (opened < 0) return errno == ENOENT ? 0 : errno;
+        const Descriptor child(opened);
+        return CountContents(child.Get(), count);
     });
 }
 
@@ -628,12 +663,21 @@ int FolderHandle::RemoveFile(const std::string& name) const {
     return ::unlinkat(fd_, name.c_str(), 0) == 0 ? 0 : errno;
 }
 
-int FolderHandle::RemoveTree(const std::string& name) const {
+int FolderHandle::RemoveTree(const std::string& name, ContentCount* removed) const {
     // A mount inside, even one of this same file system, keeps the whole folder.
     if (const int mounted = HoldsMount(name); mounted != 0) return mounted;
     struct stat own {};
     if (::fstat(fd_, &own) != 0) return errno;
-    return RemoveFolderAt(fd_, name.c_str(), own.st_dev);
+    if (removed) *removed = {};
+    return RemoveFolderAt(fd_, name.c_str(), own.st_dev, removed, false);
+}
+
+int FolderHandle::CountTree(const std::string& name, ContentCount& count) const {
+    count = {};
+    const int opened = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0) return errno == ENOTDIR || errno == ELOOP ? 0 : errno;
+    const Descriptor folder(opened);
+    return CountContents(folder.Get(), count);
 }
 
 int FolderHandle::HoldsMount(const std::string& name) const { return MountTable::CheckEntry(fd_, name); }

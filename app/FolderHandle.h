@@ -10,6 +10,18 @@
 
 class DestinationFileSystem;
 
+// What a folder holds below it: its real sub-folders at any depth, and
+// every other entry (files, links, special files).
+struct ContentCount {
+    std::int64_t files = 0;
+    std::int64_t folders = 0;
+    ContentCount& operator+=(const ContentCount& other) {
+        files += other.files;
+        folders += other.folders;
+        return *this;
+    }
+};
+
 // An open folder, and every operation the copy engine makes on the entries
 // of one folder, relative to it. Nothing here takes a path below the folder:
 // a name is one component, and a folder below is reached only by opening it
@@ -122,8 +134,13 @@ public:
     // Removes the folder `name` with everything in it, read-only entries
     // included, never following a link (a link is removed as a link). A
     // folder with a file system mounted on or anywhere below it is left
-    // whole (EBUSY).
-    int RemoveTree(const std::string& name) const;
+    // whole (EBUSY). `removed`, when given, gets what went of its contents,
+    // also when the removal stopped part way.
+    int RemoveTree(const std::string& name, ContentCount* removed = nullptr) const;
+    // What the folder `name` holds at any depth, links never followed;
+    // nothing for anything but a real folder. An errno when part of it
+    // could not be read (`count` then has what could).
+    int CountTree(const std::string& name, ContentCount& count) const;
     // EBUSY when a file system is mounted on the folder `name` or anywhere
     // below it, 0 when none is (or `name` is no real folder), an errno when
     // that cannot be told.

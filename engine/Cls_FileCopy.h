@@ -85,6 +85,13 @@ public:
     // The destination files a dry run would write over without keeping
     // them (the copies written over do not go to the trash), as full paths.
     const std::vector<std::string>& GetPlannedReplacements() const { return Tally.PlannedReplacements(); }
+    // What the removals took (a dry run: would take), the contents of
+    // removed folders counted apart, and how many entries went into the trash.
+    const RemovalTotals& GetRemovalTotals() const { return Tally.Removals(); }
+    // The files the last run selected: copied (listed) and not newer.
+    std::int64_t GetLng_SelectedCount() const { return Tally.SelectedCount(); }
+    // One "Failed : " line for each failure of the run, ended with CR LF.
+    const std::string& GetStr_FailureLines() const { return Tally.FailureLines(); }
     // Limits the removals of a mirroring run to these full paths (what a
     // preview showed); any other orphan stays. Without it every orphan goes.
     void setRemovalAllowList(const std::vector<std::string>& vData);

@@ -26,13 +26,22 @@ bool EntryRemover::CouldTrashFilesOf(const FolderHandle& folder, const std::stri
 }
 
 int EntryRemover::Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
-                         bool isFolder) const {
+                         bool isFolder, RemovedContents& removed) const {
+    removed = {};
     if (removesToTrash_) {
+        ContentCount inside;
+        // Counted before the move, as the folder goes whole by one rename;
+        // what could not be read is not claimed as moved.
+        if (isFolder) folder.CountTree(name, inside);
         const int moved = trash_->MoveToTrash(folder.Fd(), folderPath, name);
+        if (moved == 0) {
+            removed.inside = inside;
+            removed.trashed = true;
+        }
         if (moved != TrashCan::Unavailable) return moved;
         if (!MayDeleteForGood()) return ENOTSUP;
     }
-    return isFolder ? folder.RemoveTree(name) : folder.RemoveFile(name);
+    return isFolder ? folder.RemoveTree(name, &removed.inside) : folder.RemoveFile(name);
 }
 
 int EntryRemover::MoveAside(int folderFd, const std::string& folderPath, const std::string& name,

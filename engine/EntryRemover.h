@@ -4,10 +4,19 @@
 #include <memory>
 #include <string>
 
+#include "app/FolderHandle.h"
 #include "engine/RunOptions.h"
 
 class FolderHandle;
 class TrashCan;
+
+// What one removal took: the contents of a removed folder, counted as they
+// went (deleted for good) or just before the folder moved whole (into the
+// trash), and where the entry went.
+struct RemovedContents {
+    ContentCount inside;
+    bool trashed = false;
+};
 
 // How a run gives up a destination entry: a mirroring run's removals, and
 // the old copies that a copy writes over. Into the desktop trash when asked
@@ -38,9 +47,10 @@ public:
     // at the top of another disk before a file goes there.
     bool CouldTrashFilesOf(const FolderHandle& folder, const std::string& folderPath) const;
     // 0 or an errno; ENOTSUP: kept, because the user said no (or was not
-    // asked yet).
-    int Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name,
-               bool isFolder) const;
+    // asked yet). `removed` tells what went of a folder's contents and
+    // whether the entry went into the trash.
+    int Remove(const FolderHandle& folder, const std::string& folderPath, const std::string& name, bool isFolder,
+               RemovedContents& removed) const;
     // The old copy `name` of the folder open as `folderFd` (path
     // `folderPath`), just before a new copy takes its place: moved into the
     // trash (`moved` true), or left to be replaced where no trash can take it

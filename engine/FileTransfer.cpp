@@ -57,7 +57,8 @@ int FileTransfer::Copy(const FileOutcome& outcome, const std::string& intoPath) 
 
 void FileTransfer::Remove(FileOutcome& outcome) const {
     const FileTask& task = outcome.task;
-    if (const int error = remover_.Remove(*task.into, task.folderPath, outcome.Name(), outcome.isFolder)) {
+    if (const int error =
+            remover_.Remove(*task.into, task.folderPath, outcome.Name(), outcome.isFolder, outcome.removed)) {
         Fail(outcome, error);
         outcome.result.failure = FailureKind::Remove;
     }

@@ -99,6 +99,8 @@ void Mirror::PlanRemoval(FolderPair& pair, FileOutcome&& removal) {
         queue_.ReportFailure(FailureKind::Remove, removal.path, mounted);
         return;
     }
+    // What the folder holds goes with it; the count comes from the folder itself.
+    if (removal.isFolder) pair.dst->CountTree(removal.name, removal.removed.inside);
     pair.removedNames.push_back(removal.name);
     queue_.QueueFinished(std::move(removal));
 }

@@ -70,15 +70,17 @@ void RunTally::AddCopied(const std::string& line, const std::string& path) {
     ++copied_;
 }
 
-void RunTally::AddRemoved(const std::string& path, bool isFolder) {
+void RunTally::AddRemoved(const std::string& path, bool isFolder, const RemovedContents& removed) {
     const std::string shown = ShownText(path);
     if (isFolder) {
         removedFoldersText_.Append(std::string("RemDir : ") + shown + CrLf);
-        ++removedFolders_;
+        ++removals_.folders;
     } else {
         removedFilesText_.Append(std::string("Remove : ") + shown + CrLf);
-        ++removedFiles_;
+        ++removals_.files;
     }
+    removals_.inside += removed.inside;
+    if (removed.trashed) ++removals_.trashed;
     AddPlanLine(isFolder ? "RemDir : " : "Remove : ", path);
     (isFolder ? plannedFolderRemovals_ : plannedFileRemovals_).push_back(path);
 }
@@ -157,12 +159,31 @@ std::string RunTally::CopyReport() const {
     if (options_.mirror) {
         report += CrLf;
         report += CrLf;
-        report += std::string("コピー元に無く、コピー先だけにあるディレクトリとファイルを削除しました。") + CrLf;
-        report += std::string(Hyphens) + CrLf;
-        report += CountLine("削除したディレクトリの数：", removedFolders_);
-        report += CountLine("削除したファイルの数：", removedFiles_);
+        report += RemovalSection();
     }
     return report + FailureSection();
+}
+
+// The counts take in what the removed folders held, and the section says
+// where it all went.
+std::string RunTally::RemovalSection() const {
+    std::string section = std::string("コピー元に無く、コピー先だけにあるディレクトリとファイルを削除しました。") + CrLf;
+    section += std::string(Hyphens) + CrLf;
+    section += CountLine("削除したディレクトリの数：", removals_.Folders());
+    section += CountLine("削除したファイルの数：", removals_.Files());
+    if (removals_.inside.files + removals_.inside.folders > 0) {
+        section += "（削除したディレクトリの中にあったディレクトリ " + std::to_string(removals_.inside.folders) +
+                   " 個とファイル " + std::to_string(removals_.inside.files) + " 個を含みます。）" + CrLf;
+    }
+    const std::int64_t entries = std::int64_t{removals_.files} + removals_.folders;
+    if (entries == 0) return section;
+    // A dry run tells what the run would do where the trash can be used.
+    const std::int64_t trashed = options_.dryRun ? (options_.useTrash ? entries : 0) : removals_.trashed;
+    const std::int64_t forGood = entries - trashed;
+    if (forGood == 0) return section + "削除したものはごみ箱へ移動しました。" + CrLf;
+    if (trashed == 0) return section + "ごみ箱を使わず、完全に削除しました。" + CrLf;
+    return section + "削除したものはごみ箱へ移動しました。ただし、ごみ箱が使えない場所の " + std::to_string(forGood) +
+           " 個は完全に削除しました。" + CrLf;
 }
 
 std::string RunTally::ListReport() const {

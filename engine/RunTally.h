@@ -6,8 +6,19 @@
 #include <vector>
 
 #include "engine/ChunkedText.h"
+#include "engine/EntryRemover.h"
 #include "engine/RunOptions.h"
 #include "engine/RunTypes.h"
+
+// What the removals of a mirroring run took: the destination-only entries
+// themselves and, apart, the contents of the folders among them.
+struct RemovalTotals {
+    std::int64_t files = 0, folders = 0;  // the entries themselves
+    ContentCount inside;                  // what the removed folders held
+    std::int64_t trashed = 0;             // entries that went into the trash
+    std::int64_t Files() const { return files + inside.files; }
+    std::int64_t Folders() const { return folders + inside.folders; }
+};
 
 // What a run counts and lists: its counters, the file list, the plan lines,
 // the failure lines and the report texts made from them. Written on the
@@ -28,7 +39,10 @@ public:
     // A copied (or, listing, a selected) file: its file-list line and, for
     // the plan, its full path.
     void AddCopied(const std::string& line, const std::string& path);
-    void AddRemoved(const std::string& path, bool isFolder);
+    // A removed entry, with what went with it.
+    void AddRemoved(const std::string& path, bool isFolder, const RemovedContents& removed = {});
+    // What went of a folder whose removal failed part way.
+    void AddRemovedContents(const ContentCount& inside) { removals_.inside += inside; }
     void AddKept(const std::string& path) { keptFolders_.push_back(path); }
     // A destination file a dry run would write over, keeping nothing of it.
     void AddReplaced(const std::string& path) { plannedReplacements_.push_back(path); }
@@ -52,6 +66,12 @@ public:
     bool EndedEarly() const { return endedEarly_; }
     void ClearEndedEarly() { endedEarly_ = false; }
 
+    // Selected files: copied (listed) and not newer.
+    std::int64_t SelectedCount() const { return std::int64_t{notNewer_} + copied_; }
+    const RemovalTotals& Removals() const { return removals_; }
+    // One "Failed : " line for each failure, in walk order, each ended with CR LF.
+    const std::string& FailureLines() const { return failedText_; }
+
     std::string CopyReport() const;
     std::string ListReport() const;
     std::string FileList() const;
@@ -63,13 +83,13 @@ public:
 
 private:
     std::string FailureSection() const;
+    std::string RemovalSection() const;
 
     const RunOptions& options_;
     std::int32_t copied_ = 0;
     std::int32_t allFiles_ = 0;
     std::int32_t notNewer_ = 0;
-    std::int32_t removedFiles_ = 0;
-    std::int32_t removedFolders_ = 0;
+    RemovalTotals removals_;
     ChunkedText fileList_;
     ChunkedText removedFilesText_;
     ChunkedText removedFoldersText_;

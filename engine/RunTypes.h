@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/FolderHandle.h"
+#include "engine/EntryRemover.h"
 
 // A failure of the run: counted by kind, listed with its path and reason.
 enum class FailureKind { Copy, CreateFolder, ReadFolder, Remove, Flush };
@@ -202,6 +203,7 @@ struct FileOutcome {
     std::string path;
     std::string name;
     bool isFolder = false;  // a removal of a folder, else of a file
+    RemovedContents removed;  // a removal: what went with it and where
     FileTask task;
     FileResult result;
     DoneFlag done;

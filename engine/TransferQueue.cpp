@@ -359,7 +359,7 @@ bool TransferQueue::ApplyOutcomeSteps(FileOutcome& outcome) {
     case FileResult::Kind::Failed: ApplyFailed(outcome); break;
     case FileResult::Kind::Removed:
         if (!options_.dryRun) wroteToDisk_ = true;
-        tally_.AddRemoved(outcome.path, outcome.isFolder);
+        tally_.AddRemoved(outcome.path, outcome.isFolder, outcome.removed);
         break;
     case FileResult::Kind::Copied: ApplyCopied(outcome); break;
     }
@@ -370,7 +370,8 @@ void TransferQueue::ApplyFailed(const FileOutcome& outcome) {
     const FileResult& result = outcome.result;
     if (result.failure == FailureKind::Remove) {
         if (result.error == EBUSY) tally_.AddKept(outcome.FullPath());
-        // A removal may have taken part of a folder before it failed.
+        // A removal may have taken part of a folder before it failed: that part is gone.
+        tally_.AddRemovedContents(outcome.removed.inside);
         wroteToDisk_ = true;
     }
     ShowFailure(result.failure, outcome.FullPath(), result.error);

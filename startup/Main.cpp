@@ -13,7 +13,9 @@
 #include <vector>
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include "app/InstanceSocket.h"
 #include "app/mdlFileControl.h"
 #include "startup/CommandLine.h"
 #include "startup/CommandMode.h"
@@ -23,6 +25,7 @@
 #include "ui/DesktopSetup.h"
 #include "ui/Frm_FileView.h"
 #include "ui/QtMessageBoxBackend.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/mdl_Toolkit.h"
 
 namespace {
@@ -67,6 +70,16 @@ bool OwnedByUs(int descriptor) {
 
 std::string InstanceLockPath() { return JoinPath(RuntimeFolder(), "quorvel-" + UserName() + ".lock"); }
 
+std::string InstanceSocketPath() { return JoinPath(RuntimeFolder(), "quorvel-" + UserName() + ".sock"); }
+
+void WatchSecondStarts(InstanceSocket& channel, QWidget* window) {
+    if (channel.Descriptor() < 0) return;
+    auto* notifier = new QSocketNotifier(channel.Descriptor(), QSocketNotifier::Read, window);
+    QObject::connect(notifier, &QSocketNotifier::activated, window, [&channel, window] {
+        if (channel.AcceptCalls() > 0) ScreenPlacement::BringToFront(window);
+    });
+}
+
 bool AcquireInstanceLock() {
     if (g_lockDescriptor >= 0) return true;
     const int descriptor = OpenLockFile(InstanceLockPath());
@@ -102,6 +115,9 @@ int Main(int argc, char** argv) {
     // Only the window writes the settings files, so only the window keeps to
     // one instance a user.
     if (!AcquireInstanceLock()) {
+        // The running window comes to the front, so the user sees why no
+        // second one opens.
+        InstanceSocket::Notify(InstanceSocketPath());
         QuitProgram();
         return 0;
     }
@@ -129,6 +145,10 @@ int Main(int argc, char** argv) {
     auto* window = new Frm_FileView;
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->SetQuitHandler(QuitProgram);
+    messageBoxes.SetOwner(window);
+    InstanceSocket channel;
+    channel.Listen(InstanceSocketPath());
+    WatchSecondStarts(channel, window);
     window->show();
     const int status = QApplication::exec();
     SetMessageBoxBackend(nullptr);

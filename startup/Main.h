@@ -2,6 +2,9 @@
 
 #include <string>
 
+class InstanceSocket;
+class QWidget;
+
 // The program's start: the single-instance rule, the application folder, the
 // settings folder, the status store and the main window. Returns the process's
 // exit status once the main window has closed (0 at once when another instance
@@ -22,3 +25,11 @@ std::string InstanceLockPath();
 // A lock file that cannot be opened at all (foreign owner, unwritable folder)
 // never keeps the program from starting.
 bool AcquireInstanceLock();
+
+// The socket beside the lock by which a second start asks the running
+// instance to show itself.
+std::string InstanceSocketPath();
+// Listens on `channel` (already listening) for the knock of a second start
+// and then brings `window` to the front, restored when minimised. Watches
+// for the life of the window.
+void WatchSecondStarts(InstanceSocket& channel, QWidget* window);

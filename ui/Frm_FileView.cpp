@@ -76,6 +76,39 @@ Cls_MyStatus& Status() {
 
 std::string TextOf(const QLineEdit* box) { return FromQ(box->text()); }
 
+// How many folders a run that walks the top folder alone leaves out: the
+// real sub-folders of the source (a link is copied as a link, never walked).
+std::size_t LeftOutSubFolders(const RunOptions& options) {
+    if (!options.topFolderOnly) return 0;
+    std::vector<FolderEntry> entries;
+    if (FileSystemObject().ReadFolderEntries(options.source, entries) != 0) return 0;
+    std::size_t folders = 0;
+    for (const FolderEntry& entry : entries) folders += entry.kind == EntryKind::Folder ? 1 : 0;
+    return folders;
+}
+
+std::string WhereRemovalsGo(bool toTrash) { return toTrash ? "ごみ箱へ移動します" : "完全に削除します"; }
+
+// The failure lines a box shows before it points to the rest.
+constexpr std::size_t ShownFailures = 10;
+
+// The first failure lines of the file list, then how many more there are.
+std::string FailureExcerpt(const std::string& lines) {
+    std::string shown;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < lines.size();) {
+        std::size_t end = lines.find(CrLf, at);
+        end = end == std::string::npos ? lines.size() : end + CrLf.size();
+        if (count < ShownFailures) shown.append(lines, at, end - at);
+        ++count;
+        at = end;
+    }
+    if (count > ShownFailures) {
+        shown += "ほか " + std::to_string(count - ShownFailures) + " 件" + CrLf + "（すべての一覧はｸﾘｯﾌﾟﾎﾞｰﾄﾞにあります）" + CrLf;
+    }
+    return shown;
+}
+
 // Gives the pointer back, folds the option area again and ends the run's
 // state on every way out of a run, an escaping failure included.
 class RunScope {
@@ -159,7 +192,7 @@ void Frm_FileView::BuildBaseArea() {
     Cmd_Report->hide();
 
     Lbl_ChangeNormal = AddLinkLabel(QStringLiteral("Lbl_ChangeNormal"), QStringLiteral("ｺﾋﾟｰ元"), 198, 14, false);
-    Lbl_ChangeReverse = AddLinkLabel(QStringLiteral("Lbl_ChangeReverse"), QStringLiteral("ｺﾋﾟｰ先"), 198, 32, false);
+    Lbl_ChangeReverse = AddLinkLabel(QStringLiteral("Lbl_ChangeReverse"), QStringLiteral("ｺﾋﾟｰ先"), 198, 36, false);
 
     Txt_CopyBase = AddPathBox(QStringLiteral("Txt_CopyBase"), 12);
     Txt_CopyNew = AddPathBox(QStringLiteral("Txt_CopyNew"), 30);
@@ -175,7 +208,7 @@ void Frm_FileView::BuildBaseArea() {
     Img_Item = AddPicture(QStringLiteral("Img_Item"), QRect(568, 9, 24, 20),
                           style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                           QStringLiteral("動作設定を定義します。"));
-    Img_File = AddPicture(QStringLiteral("Img_File"), QRect(570, 29, 20, 19),
+    Img_File = AddPicture(QStringLiteral("Img_File"), QRect(570, 30, 22, 22),
                           style()->standardIcon(QStyle::SP_FileDialogContentsView),
                           QStringLiteral("除外する拡張子を設定します。"));
 }
@@ -444,6 +477,7 @@ void Frm_FileView::OpenFilterDialog() {
 void Frm_FileView::OpenPropertyDialog() {
     Trap("OpenPropertyDialog", [this] {
         Frm_Property dialog(this);
+        ScreenPlacement::CentreOver(&dialog, this);
         dialog.exec();
     });
 }
@@ -455,6 +489,7 @@ void Frm_FileView::ExecuteBackup() {
     // The running job stays the one the abort button reaches.
     if (runInProgress_) return;
     Cmd_Report->hide();
+    leftOutFolders_ = 0;
     if (!ValidateRun()) return;
     if (!CheckNotIntoItself()) return;
     if (!ConfirmRun("ﾃﾞｨﾚｸﾄﾘごとコピー")) return;
@@ -566,15 +601,25 @@ bool Frm_FileView::CheckNotIntoItself() {
 }
 
 bool Frm_FileView::ConfirmRun(const std::string& operation) {
-    const std::string text = operation + "を行います。" + CrLf + CrLf + "後戻りはできません。" + CrLf + "実行されますか？" +
-                             CrLf + std::string(46, '-') + CrLf + "ｺﾋﾟｰ元[" + TextOf(Txt_CopyBase) + "]" + CrLf +
-                             "ｺﾋﾟｰ先[" + TextOf(Txt_CopyNew) + "]" + CrLf;
+    std::string text = operation + "を行います。" + CrLf + CrLf + "後戻りはできません。" + CrLf + "実行されますか？" + CrLf +
+                       std::string(46, '-') + CrLf + "ｺﾋﾟｰ元[" + TextOf(Txt_CopyBase) + "]" + CrLf + "ｺﾋﾟｰ先[" +
+                       TextOf(Txt_CopyNew) + "]" + CrLf;
+    RunOptions options;
+    Trap("ConfirmRun", [this, &options] { options = CurrentRunOptions(); });
+    // What the run does besides copying, and what it leaves out, in lines of their own.
+    if (options.mirror) {
+        text += "ｺﾋﾟｰ先だけにあるﾌｧｲﾙとﾌｫﾙﾀﾞは削除します（" + WhereRemovalsGo(options.useTrash) + "）" + CrLf;
+    }
+    leftOutFolders_ = LeftOutSubFolders(options);
+    if (leftOutFolders_ > 0) text += "ｻﾌﾞﾌｫﾙﾀﾞ（" + std::to_string(leftOutFolders_) + " 個）は対象外です" + CrLf;
     return ShowMessage(MsgStyle::OkCancel + MsgStyle::Question, text, "実行確認") == MsgAnswer::Ok;
 }
 
 bool Frm_FileView::RunCopyJob(std::string& report) {
     bool success = false;
     report.clear();
+    failureLines_.clear();
+    selectedFiles_ = 0;
     refusalReason_.clear();
     runHadFailures_ = false;
     runCancelled_ = false;
@@ -594,6 +639,8 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         success = job->PFncBln_FileCopy_withCreateFolder();
         report = job->GetStr_Report();
         reportFileList_ = job->getReport_FileList();
+        failureLines_ = job->GetStr_FailureLines();
+        selectedFiles_ = job->GetLng_SelectedCount();
         refusalReason_ = job->GetStr_RefusalReason();
         runHadFailures_ = job->HasFailures() && !job->WasAborted();
         if (refusalReason_.empty()) RecordHistory(*job, report);
@@ -659,7 +706,8 @@ bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& destina
         job.setRemovalAllowList({});
         return true;
     }
-    if (!Frm_RemovalPreview::Confirm(this, destination, files, folders, kept, replaced)) {
+    if (!Frm_RemovalPreview::Confirm(this, destination, files, folders, kept, replaced, plan.GetRemovalTotals().inside,
+                                     plan.Options().useTrash)) {
         runCancelled_ = true;
         return false;
     }
@@ -671,9 +719,18 @@ bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& destina
     return true;
 }
 
+// A run that found nothing to copy because the sub-folders were left out
+// says how to take them in.
+std::string Frm_FileView::LeftOutNote() const {
+    if (selectedFiles_ != 0 || leftOutFolders_ == 0) return {};
+    return CrLf + "ｻﾌﾞﾌｫﾙﾀﾞ（" + std::to_string(leftOutFolders_) + " 個）の中のﾌｧｲﾙは対象外のため、対象のﾌｧｲﾙはありませんでした。" +
+           CrLf + "ｻﾌﾞﾌｫﾙﾀﾞも対象にするには、一時的設定で「ｻﾌﾞﾌｫﾙﾀﾞにあるﾌｧｲﾙも対象とする」をｵﾝにしてください。" + CrLf +
+           "起動時から対象にするには、共通設定の「ｻﾌﾞﾌｫﾙﾀﾞを対象に」を「する」にしてください。" + CrLf;
+}
+
 void Frm_FileView::ShowRunResult(bool success, const std::string& report) {
     if (success) {
-        ShowMessage(MsgStyle::Ok + MsgStyle::Information, report, "終了の合図");
+        ShowMessage(MsgStyle::Ok + MsgStyle::Information, report + LeftOutNote(), "終了の合図");
         Cmd_Report->show();
         CopyFileListToClipboard();
         return;
@@ -681,7 +738,9 @@ void Frm_FileView::ShowRunResult(bool success, const std::string& report) {
     if (runHadFailures_) {
         // The run went to its end but left things undone: the counts say what.
         IsAbortRequested_ = false;
-        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, "失敗しました。" + CrLf + CrLf + report, "失敗の合図");
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation,
+                    "失敗しました。" + CrLf + CrLf + report + CrLf + FailureExcerpt(failureLines_),
+                    "失敗の合図");
         Cmd_Report->show();
         CopyFileListToClipboard();
         return;

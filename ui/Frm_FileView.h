@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,6 +75,9 @@ public:
     // and the preferences.
     RunOptions CurrentRunOptions();
     void ShowRunResult(bool success, const std::string& report);
+    // The note after a run's report when it selected nothing because the
+    // sub-folders were left out; empty otherwise.
+    std::string LeftOutNote() const;
     bool CheckNotEmpty(QLineEdit* box, const std::string& name);
     bool CheckNotSame(const std::string& a, const std::string& b);
     bool CheckFolderExists(QLineEdit* box, const std::string& name);
@@ -138,6 +142,9 @@ private:
     bool selectionChangeSeen_ = false;
     std::string reportFileList_;
     std::string refusalReason_;
+    std::string failureLines_;         // the last run's failures, one line each
+    std::int64_t selectedFiles_ = 0;   // the files the last run selected
+    std::size_t leftOutFolders_ = 0;   // sub-folders the confirmed run leaves out
     bool runHadFailures_ = false;  // the last run ended with failures (not refused, not aborted)
     bool runCancelled_ = false;    // Cancel in the removal preview ended the last run
 

@@ -61,8 +61,11 @@ private:
 
 QString Frm_RemovalPreview::ShownPath(const std::string& path) { return ToQ(ShownText(path)); }
 
-QString Frm_RemovalPreview::CountText(std::size_t files, std::size_t folders) {
-    return U("ﾌｧｲﾙ %1 個とﾌｫﾙﾀﾞ %2 個を削除します。").arg(files).arg(folders);
+QString Frm_RemovalPreview::CountText(std::size_t files, std::size_t folders, const ContentCount& inside,
+                                      bool toTrash) {
+    QString text = U("ﾌｧｲﾙ %1 個とﾌｫﾙﾀﾞ %2 個").arg(files).arg(static_cast<qint64>(folders) + inside.folders);
+    if (inside.files > 0) text += U("（中のﾌｧｲﾙ %1 個を含む）").arg(inside.files);
+    return text + U(toTrash ? "をごみ箱へ移動します。" : "を完全に削除します。");
 }
 
 QString Frm_RemovalPreview::ReplacedText(std::size_t replaced) {
@@ -75,7 +78,8 @@ QString Frm_RemovalPreview::KeptText(std::size_t kept) {
 
 Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& destination,
                                        std::vector<std::string> files, std::vector<std::string> folders,
-                                       std::vector<std::string> kept, std::vector<std::string> replaced)
+                                       std::vector<std::string> kept, std::vector<std::string> replaced,
+                                       const ContentCount& inside, bool toTrash)
     : QDialog(parent) {
     setObjectName(QStringLiteral("Frm_RemovalPreview"));
     setWindowTitle(U("削除の確認"));
@@ -87,7 +91,7 @@ Frm_RemovalPreview::Frm_RemovalPreview(QWidget* parent, const std::string& desti
     destinationLabel->setObjectName(QStringLiteral("Lbl_Destination"));
     destinationLabel->setTextFormat(Qt::PlainText);
     destinationLabel->setWordWrap(true);
-    auto* countLabel = new QLabel(CountText(files.size(), folders.size()), this);
+    auto* countLabel = new QLabel(CountText(files.size(), folders.size(), inside, toTrash), this);
     countLabel->setObjectName(QStringLiteral("Lbl_Count"));
     auto* keptLabel = new QLabel(KeptText(kept.size()), this);
     keptLabel->setObjectName(QStringLiteral("Lbl_Kept"));
@@ -137,8 +141,9 @@ void Frm_RemovalPreview::Cmd_OK_Click() {
 
 bool Frm_RemovalPreview::Confirm(QWidget* parent, const std::string& destination,
                                  const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                                 const std::vector<std::string>& kept, const std::vector<std::string>& replaced) {
-    Frm_RemovalPreview dialog(parent, destination, files, folders, kept, replaced);
+                                 const std::vector<std::string>& kept, const std::vector<std::string>& replaced,
+                                 const ContentCount& inside, bool toTrash) {
+    Frm_RemovalPreview dialog(parent, destination, files, folders, kept, replaced, inside, toTrash);
     dialog.exec();
     return dialog.isOK();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/mdl_ErrorFunction.h"
+#include "ui/ScreenPlacement.h"
 #include "ui/mdl_Toolkit.h"
 
 const char* const QtMessageBoxBackend::ApplicationTitle = "Quorvel";
@@ -77,9 +78,18 @@ int QtMessageBoxBackend::AnswerOf(QMessageBox::StandardButton button) {
     }
 }
 
+QWidget* QtMessageBoxBackend::OwnerOfNextBox() const {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    if (owner_ && owner_->isVisible()) return owner_;
+    return QApplication::activeWindow();
+}
+
 int QtMessageBoxBackend::Show(int style, const std::string& prompt, const std::string& title) {
-    QMessageBox box(QApplication::activeWindow());
+    QWidget* const owner = OwnerOfNextBox();
+    QMessageBox box(owner);
     Configure(box, style, prompt, title);
+    box.adjustSize();
+    ScreenPlacement::CentreOver(&box, owner ? owner->window() : nullptr);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     const int answer = AnswerOf(pressed);
     // Closing the box without a button (close box, Escape on a box without a

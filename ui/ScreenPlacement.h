@@ -15,6 +15,16 @@ public:
     // be as wide as the owner's.
     static void PlaceDialog(QWidget* dialog, QPoint frameTopLeft, const QWidget* owner);
 
+    // Centres the dialog's frame over the owner's frame, kept on the owner's
+    // screen as PlaceDialog keeps it: now, from the frame the owner has, and
+    // again once the dialog is shown and framed, from its own frame (a box
+    // takes its final size only when shown). Without an owner nothing moves.
+    static void CentreOver(QWidget* dialog, const QWidget* owner);
+
+    // Shows the window in front, restored when it was minimised, and gives
+    // it the focus (or to its dialog in front).
+    static void BringToFront(QWidget* window);
+
     // Moves the window's frame to the top left corner of the screen now and,
     // once a window manager has framed the window, again: a window manager
     // may place a new window by its own rule and override a position given

@@ -2,6 +2,7 @@
 // (run_desktop_tests.sh starts Xvfb and openbox, at screen scale 1 and 2):
 // the main window's frame at the top left corner, the dialogs placed beside
 // it kept on the screen.
+#include <cstdlib>
 #include <memory>
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QTimer>
@@ -21,6 +23,7 @@
 #include "app/mdl_ErrorFunction.h"
 #include "storage/Cls_MyStatus.h"
 #include "ui/Frm_FileView.h"
+#include "ui/QtMessageBoxBackend.h"
 
 namespace {
 
@@ -69,15 +72,20 @@ protected:
         status_.reset();
     }
 
-    // Opens a dialog through `open` and gives its settled frame.
-    QRect DialogFrame(const std::function<void()>& open) {
-        QRect frame;
-        QTimer::singleShot(0, [&frame] {
+    // Once `open` has shown a modal window, hands it to `act`, which closes it.
+    static void OnNextModal(const std::function<void(QWidget*)>& act) {
+        QTimer::singleShot(0, [act] {
             QElapsedTimer timer;
             timer.start();
             while (!QApplication::activeModalWidget() && timer.elapsed() < 5000) Wait(20);
-            QWidget* dialog = QApplication::activeModalWidget();
-            if (!dialog) return;
+            if (QWidget* modal = QApplication::activeModalWidget()) act(modal);
+        });
+    }
+
+    // Opens a dialog through `open` and gives its settled frame.
+    QRect DialogFrame(const std::function<void()>& open) {
+        QRect frame;
+        OnNextModal([&frame](QWidget* dialog) {
             frame = SettledFrame(dialog);
             static_cast<QDialog*>(dialog)->reject();
         });
@@ -145,6 +153,55 @@ TEST_F(DesktopPlacementTest, DialogsMoveLeftAndUpWhenTheWindowSitsInTheCorner) {
         ASSERT_FALSE(dialog.isNull());
         ExpectOnScreen(dialog);
     }
+}
+
+// "共通設定" opens framed, with its caption, centred on the main window, and
+// the user can move it.
+TEST_F(DesktopPlacementTest, CommonSettingsDialogHasAFrameWithItsCaptionCentredOnTheWindow) {
+    ScriptedMessageBoxBackend boxes;
+    window_->move(screen_.center() - QPoint(frame_.width() / 2, frame_.height() / 2));
+    frame_ = SettledFrame(window_.get());
+    QRect dialog, inner, moved;
+    QString caption;
+    OnNextModal([&](QWidget* shown) {
+        dialog = SettledFrame(shown);
+        inner = shown->geometry();
+        caption = shown->windowTitle();
+        shown->move(dialog.topLeft() + QPoint(40, 30));
+        moved = SettledFrame(shown);
+        static_cast<QDialog*>(shown)->reject();
+    });
+    window_->OpenPropertyDialog();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(caption, QString::fromUtf8("共通設定"));
+    EXPECT_GT(inner.top() - dialog.top(), 4) << "a title bar above the client area: " << Text(dialog);
+    EXPECT_NE(dialog, inner) << "the window manager framed the dialog";
+    ExpectOnScreen(dialog);
+    EXPECT_LE(std::abs(dialog.center().x() - frame_.center().x()), 2) << Text(dialog) << " over " << Text(frame_);
+    EXPECT_LE(std::abs(dialog.center().y() - frame_.center().y()), 2) << Text(dialog) << " over " << Text(frame_);
+    EXPECT_EQ(moved.topLeft(), dialog.topLeft() + QPoint(40, 30)) << Text(moved);
+}
+
+// A box opens centred over the main window wherever the user moved it.
+TEST_F(DesktopPlacementTest, MessageBoxOpensCentredOverTheMovedWindow) {
+    QtMessageBoxBackend backend;
+    backend.SetOwner(window_.get());
+    MessageBoxBackend* const previous = SetMessageBoxBackend(&backend);
+    // Both places keep the window and the box whole on the screen at scale 2 too.
+    for (const QPoint at : {QPoint(screen_.left() + 10, screen_.top() + 100), QPoint(screen_.left() + 30, screen_.top() + 240)}) {
+        window_->move(at);
+        frame_ = SettledFrame(window_.get());
+        QRect box;
+        OnNextModal([&](QWidget* shown) {
+            box = SettledFrame(shown);
+            static_cast<QMessageBox*>(shown)->done(QMessageBox::Ok);
+        });
+        ShowMessage(MsgStyle::Ok + MsgStyle::Exclamation, "処理を中止しました。", "失敗の合図");
+        ASSERT_FALSE(box.isNull());
+        EXPECT_LE(std::abs(box.center().x() - frame_.center().x()), 4) << Text(box) << " over " << Text(frame_);
+        EXPECT_LE(std::abs(box.center().y() - frame_.center().y()), 4) << Text(box) << " over " << Text(frame_);
+    }
+    SetMessageBoxBackend(previous);
 }
 
 }  // namespace

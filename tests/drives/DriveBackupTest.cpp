@@ -225,7 +225,7 @@ TEST_P(DriveBackupTest, SynchronizeMovesRemovalsIntoTheDrivesOwnTrash) {
     }
     EXPECT_TRUE(mirror.succeeded) << mirror.report << mirror.fileList;
     EXPECT_TRUE(mirror.boxes.empty()) << "asked: " << (mirror.boxes.empty() ? "" : mirror.boxes[0].prompt);
-    EXPECT_EQ(mirror.report, SyncReport(FileCount(), 0, FileCount(), 1, 1)) << mirror.fileList;
+    EXPECT_EQ(mirror.report, SyncReport(FileCount(), 0, FileCount(), 1, 1, 0, 1, RemovedInto::Trash)) << mirror.fileList;
     EXPECT_EQ(TempDir::ReadFile(Trash() + "/files/old.txt"), "only on the drive");
     EXPECT_EQ(TempDir::ReadFile(Trash() + "/files/old photos/gone.jpg"), "an old picture");
     EXPECT_TRUE(fs::exists(Trash() + "/info/old.txt.trashinfo"));

@@ -103,7 +103,8 @@ TEST_P(FileCopyAcrossFoldersListTest, ManyFoldersGiveTheReportAndListOfAFileByFi
     EXPECT_TRUE(boxes.Boxes().empty());
     const int copied = static_cast<int>(tree.copied.size());
     EXPECT_EQ(run.report, SyncReport(tree.fileCount, copied, tree.fileCount, static_cast<int>(tree.removedDirs.size()),
-                                     static_cast<int>(tree.removedFiles.size())));
+                                     static_cast<int>(tree.removedFiles.size()), 0,
+                                     static_cast<int>(tree.removedDirs.size())));
     std::vector<std::string> listed = c.noPath ? tree.copiedNames : tree.copied;
     if (c.noPath && c.addDate) {
         for (std::string& line : listed) line += " 2024/05/01 10:00:00";
@@ -153,7 +154,7 @@ TEST(FileCopyAcrossFoldersTest, ConfirmedAbortFinishesTheWorkInHandAndStartsNoMo
     EXPECT_EQ(run.fileList, Lines(copied) + "\r\n" + Lines(removedFiles) + "\r\n" + Lines(removedDirs));
     const int done = 7 * 3 * 6;
     EXPECT_EQ(run.report, SyncReport(done, static_cast<int>(copied.size()), done, static_cast<int>(removedDirs.size()),
-                                     static_cast<int>(removedFiles.size())));
+                                     static_cast<int>(removedFiles.size()), 0, static_cast<int>(removedDirs.size())));
     EXPECT_TRUE(TemporaryFilesUnder(temp / "dst").empty());
     // What the report does not list was not touched.
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/d07/f000.txt"), "old copy");
@@ -189,7 +190,8 @@ TEST(FileCopyAcrossFoldersTest, ErrorBoxesComeInWalkOrderAcrossFolders) {
     const int copied = static_cast<int>(tree.copied.size() - blocked.size());
     const int selected = tree.fileCount - static_cast<int>(blocked.size());
     EXPECT_EQ(run.report, SyncReport(selected, copied, tree.fileCount, static_cast<int>(tree.removedDirs.size()),
-                                     static_cast<int>(tree.removedFiles.size())) +
+                                     static_cast<int>(tree.removedFiles.size()), 0,
+                                     static_cast<int>(tree.removedDirs.size())) +
                               FailureSection(static_cast<int>(blocked.size()), 0, 0, 0));
     EXPECT_TRUE(TemporaryFilesUnder(temp / "dst").empty());
 }

@@ -173,7 +173,8 @@ TEST_P(FileCopyDescriptorLimitTest, CopiesEveryFileAndReportsNoFailure) {
         options.workerThreads = c.threads;
         const JobResult run = RunJob(options);
         const std::string expected = c.synchronize
-                                         ? SyncReport(tree.files, tree.files, tree.files, orphans.second, orphans.first)
+                                         ? SyncReport(tree.files, tree.files, tree.files, orphans.second, orphans.first,
+                                                      orphans.second, orphans.second)  // each "gone" holds inner/x
                                          : CopyReport(tree.files, tree.files, tree.files);
         if (!run.succeeded || run.report != expected) {
             return "run " + std::string(run.succeeded ? "true" : "false") + ", report:\n" + run.report + "\n" +

@@ -101,13 +101,26 @@ inline std::string CopyReport(int selected, int copied, int all) {
            "指定ディレクトリ配下の全ファイル数：【 " + std::to_string(all) + " 】\r\n";
 }
 
-inline std::string SyncReport(int selected, int copied, int all, int removedDirs, int removedFiles) {
-    return CopyReport(selected, copied, all) +
-           "\r\n\r\n"
-           "コピー元に無く、コピー先だけにあるディレクトリとファイルを削除しました。\r\n"
-           "-------------------------------------------------\r\n"
-           "削除したディレクトリの数：【 " + std::to_string(removedDirs) + " 】\r\n"
-           "削除したファイルの数：【 " + std::to_string(removedFiles) + " 】\r\n";
+// Where the removals of a mirroring run went, as its report says.
+enum class RemovedInto { ForGood, Trash, None };
+
+// `removedDirs` and `removedFiles` are the destination-only entries
+// themselves; `insideDirs` and `insideFiles` what the removed folders held.
+inline std::string SyncReport(int selected, int copied, int all, int removedDirs, int removedFiles,
+                              int insideDirs = 0, int insideFiles = 0, RemovedInto into = RemovedInto::ForGood) {
+    std::string report = CopyReport(selected, copied, all) +
+                         "\r\n\r\n"
+                         "コピー元に無く、コピー先だけにあるディレクトリとファイルを削除しました。\r\n"
+                         "-------------------------------------------------\r\n"
+                         "削除したディレクトリの数：【 " + std::to_string(removedDirs + insideDirs) + " 】\r\n"
+                         "削除したファイルの数：【 " + std::to_string(removedFiles + insideFiles) + " 】\r\n";
+    if (insideDirs + insideFiles > 0) {
+        report += "（削除したディレクトリの中にあったディレクトリ " + std::to_string(insideDirs) + " 個とファイル " +
+                  std::to_string(insideFiles) + " 個を含みます。）\r\n";
+    }
+    if (removedDirs + removedFiles == 0 || into == RemovedInto::None) return report;
+    return report + (into == RemovedInto::Trash ? "削除したものはごみ箱へ移動しました。\r\n"
+                                                : "ごみ箱を使わず、完全に削除しました。\r\n");
 }
 
 inline std::string ListReport(int selected, int listed, int all) {

@@ -150,7 +150,8 @@ TEST(FileCopyDepthTest, TreeDeeperThanThePathLimitIsCopiedAndCleaned) {
     ASSERT_TRUE(mirror.succeeded);
     EXPECT_FALSE(OpenDeep(temp / "dst", 11).IsOpen());
     EXPECT_TRUE(OpenDeep(temp / "dst", 10).IsOpen());
-    EXPECT_EQ(mirror.report, SyncReport(0, 0, 0, 1, 0));
+    // The removed folder held the rest of the chain and the leaf.
+    EXPECT_EQ(mirror.report, SyncReport(0, 0, 0, 1, 0, depth - 11, 1));
     // Paths this deep are past what a whole-path removal reaches.
     EXPECT_EQ(OpenDeep(temp / "dst", 0).RemoveTree("ddd"), 0);
     EXPECT_EQ(OpenDeep(temp / "src", 0).RemoveTree("ddd"), 0);

@@ -133,7 +133,7 @@ TEST(FileCopyManyFilesTest, MirroringRemovesManyOrphansAndListsThemInOrder) {
     for (int i = 0; i < FileCount; ++i) expectedTree.push_back("f/" + FileName(i));
     EXPECT_EQ(TreeOf(temp / "dst"), expectedTree);
     EXPECT_EQ(run.fileList, Lines(removed) + "\r\n" + Lines({"RemDir : " + temp / "dst/f/only"}));
-    EXPECT_EQ(run.report, SyncReport(FileCount, 0, FileCount, 1, FileCount));
+    EXPECT_EQ(run.report, SyncReport(FileCount, 0, FileCount, 1, FileCount, 0, 1));
 }
 
 // A file that fails in a folder of many ends nothing: the files after it

@@ -275,7 +275,7 @@ TEST(FileCopyPlanTest, RealRunRemovesOnlyWhatThePreviewAllowed) {
     const JobResult real = RunJob(options);
     ASSERT_TRUE(real.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"appeared-since", "came-back", "keep"}));
-    EXPECT_EQ(real.report, SyncReport(2, 2, 2, 1, 1));
+    EXPECT_EQ(real.report, SyncReport(2, 2, 2, 1, 1, 0, 1));
 }
 
 }  // namespace

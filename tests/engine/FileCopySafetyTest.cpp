@@ -236,7 +236,7 @@ TEST(FileCopyLinkTest, DestinationLinksAreRemovedAsLinks) {
     ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), std::vector<std::string>{});
     outside.ExpectUntouched();
-    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 2, 1));
+    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 2, 1, 0, 2));  // the two links inside olddir
 }
 
 TEST(FileCopyLinkTest, LinkedSourceFolderIsNotEnteredAndItsCounterpartStays) {

@@ -43,7 +43,7 @@ TEST(FileCopySyncTest, RemovesWhatOnlyTheDestinationHoldsAndReportsIt) {
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{".hidden", "a.txt", "keep.tmp", "old/", "old/inside",
                                                                "sub/", "sub/s.txt"}));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a.txt"), "new a");
-    EXPECT_EQ(run.report, SyncReport(2, 2, 4, 2, 4) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.report, SyncReport(2, 2, 4, 2, 4, 1, 3) + FailureSection(1, 0, 0, 0));
     const std::string dst = temp / "dst";
     EXPECT_EQ(run.fileList,
               Lines({temp / "src/a.txt", temp / "src/sub/s.txt"}) + "\r\n" +
@@ -78,7 +78,7 @@ TEST(FileCopySyncTest, RunThatGrowsItsPoolStillCopiesAndRemovesEverything) {
 
     EXPECT_EQ(TreeOf(temp / "dst"), expected);
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/d21/f100"), "new d21/f100");
-    EXPECT_EQ(run.report, SyncReport(1200, 1200, 1200, 12, 12));
+    EXPECT_EQ(run.report, SyncReport(1200, 1200, 1200, 12, 12, 0, 12));
 }
 
 // Removals alone grow the default pool too (after 1,024 started): every
@@ -139,7 +139,7 @@ TEST(FileCopySyncTest, CopiedFilesAndRemovedFoldersAreSeparatedByOneEmptyLine) {
     ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(run.fileList,
               Lines({temp / "src/a"}) + "\r\n" + Lines({"RemDir : " + (temp / "dst/olddir")}));
-    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 1, 0));
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 1, 0, 0, 1));
 }
 
 TEST(FileCopySyncTest, FoldersTheFilterSkipsKeepTheirDestinationContents) {
@@ -164,7 +164,7 @@ TEST(FileCopySyncTest, RootOnlyRunStillRemovesTheRootsOrphanFolders) {
     const JobResult run = RunMirror(temp, [](RunOptions& o) { o.topFolderOnly = true; });
     ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"sub/", "sub/x"}));
-    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 1, 0));
+    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 1, 0, 0, 1));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST(FileCopyTrashTest, OrphansOnTheHomeFileSystemGoToTheHomeTrash) {
     const std::string info = TempDir::ReadFile(temp / "data/Trash/info/gone.txt.trashinfo");
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + temp / "dst/gone.txt" + "\nDeletionDate=", 0), 0u) << info;
     // The report reads as for a deletion.
-    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 1, 1));
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 1, 1, 0, 1, RemovedInto::Trash));
 }
 
 TEST(FileCopyTrashTest, OrphansOnAnotherFileSystemGoToItsOwnTrash) {
@@ -160,7 +160,8 @@ TEST_P(FileCopyMountedOrphanTest, FolderHoldingAMountStaysWholeAndIsReported) {
         EXPECT_EQ(TempDir::ReadFile(orphan + "/" + name), "the orphan's own file") << "nothing of the folder goes";
     }
     EXPECT_FALSE(fs::exists(temp / "dst/gone.txt"));
-    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 0, 1) + FailureSection(0, 0, 0, 1));
+    EXPECT_EQ(run.report, SyncReport(1, 1, 1, 0, 1, 0, 0, c.useTrash ? RemovedInto::Trash : RemovedInto::ForGood) +
+                              FailureSection(0, 0, 0, 1));
     const std::string list = run.fileList;
     EXPECT_NE(list.find(FailedLine(orphan, "別のファイルシステムがマウントされています")), std::string::npos) << list;
     EXPECT_EQ(run.keptFolders, std::vector<std::string>{orphan});

@@ -218,6 +218,22 @@ TEST_F(FileViewTest, WindowHasItsControlsWithCaptionsAndTooltips) {
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
 }
 
+// The places and sizes of the design, in the base area.
+TEST_F(FileViewTest, ControlsSitWhereTheDesignPutsThem) {
+    Frm_FileView& window = Open();
+    const std::vector<std::pair<const char*, QRect>> places = {
+        {"Txt_CopyBase", QRect(238, 12, 259, 18)},
+        {"Txt_CopyNew", QRect(238, 30, 259, 18)},
+        {"Img_File", QRect(570, 30, 22, 22)},
+    };
+    for (const auto& [name, place] : places) EXPECT_EQ(Find(&window, name)->geometry(), place) << name;
+    const std::vector<std::pair<const char*, QPoint>> corners = {
+        {"Lbl_ChangeNormal", QPoint(198, 14)},
+        {"Lbl_ChangeReverse", QPoint(198, 36)},
+    };
+    for (const auto& [name, corner] : corners) EXPECT_EQ(Find(&window, name)->pos(), corner) << name;
+}
+
 struct ListCase {
     const char* name;
     std::string list;
@@ -562,7 +578,7 @@ TEST_F(FileViewTest, MirroringShowsTheRemovalsFirstAndCancelTouchesNothing) {
         AnswerPreview(seen, button);
         Click(Execute());
         EXPECT_EQ(seen.title, "削除の確認");
-        EXPECT_EQ(seen.count, Frm_RemovalPreview::CountText(1, 1).toStdString());
+        EXPECT_EQ(seen.count, "ﾌｧｲﾙ 1 個とﾌｫﾙﾀﾞ 1 個（中のﾌｧｲﾙ 1 個を含む）をごみ箱へ移動します。");
         EXPECT_FALSE(seen.keptShown);
         EXPECT_EQ(seen.lines, (std::vector<std::string>{"Remove : " + temp_ / "dst/orphan.txt",
                                                         "RemDir : " + temp_ / "dst/olddir"}));
@@ -634,7 +650,7 @@ TEST_F(FileViewTest, MirroringPreviewShowsAFolderHoldingAMountAsKept) {
     PreviewSeen seen;
     AnswerPreview(seen, "Cmd_OK");
     Click(Execute());
-    EXPECT_EQ(seen.count, Frm_RemovalPreview::CountText(0, 0).toStdString());
+    EXPECT_EQ(seen.count, "ﾌｧｲﾙ 0 個とﾌｫﾙﾀﾞ 0 個をごみ箱へ移動します。");
     EXPECT_TRUE(seen.keptShown);
     EXPECT_EQ(seen.kept, Frm_RemovalPreview::KeptText(1).toStdString());
     EXPECT_EQ(seen.lines, std::vector<std::string>{"Keep : " + temp_ / "dst/orphan"});
@@ -733,11 +749,153 @@ TEST_F(FileViewTest, RunWithFailuresShowsTheFailureBoxWithTheReportAndListsThem)
                   "指定ディレクトリ配下の全ファイル数：【 2 】\r\n\r\n\r\n"
                   "処理できなかったファイルとディレクトリがあります。\r\n" + hyphens +
                   "\r\nコピーできなかったファイルの数：【 1 】\r\n作成できなかったディレクトリの数：【 0 】\r\n"
-                  "読み取れなかったディレクトリの数：【 0 】\r\n削除できなかったファイルとディレクトリの数：【 0 】\r\n");
+                  "読み取れなかったディレクトリの数：【 0 】\r\n削除できなかったファイルとディレクトリの数：【 0 】\r\n"
+                  "\r\nFailed : " + JoinPath(source, "b.txt") + " (同じ名前のフォルダがあります)\r\n");
     EXPECT_EQ(ClipboardText(), JoinPath(source, "a.txt") + CrLf + CrLf + "Failed : " + JoinPath(source, "b.txt") +
                                    " (同じ名前のフォルダがあります)" + CrLf);
     EXPECT_FALSE(ReportLink()->isHidden());
     ExpectIdle();
+}
+
+// With many failures the box names the first ten with their reasons and
+// counts the rest; the clipboard keeps every one.
+TEST_F(FileViewTest, FailureBoxNamesTheFirstTenFailuresAndCountsTheRest) {
+    const std::string source = temp_ / "src";
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "f" + std::to_string(10 + i) + ".txt";
+        temp_.WriteFile("src/" + name, "x");
+        temp_.MakeDir("dst/" + name);  // a folder where the copy goes
+    }
+    Open();
+    SetPaths(source, temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].title, "失敗の合図");
+    const std::string& prompt = boxes.Boxes()[1].prompt;
+    std::vector<std::string> failedInBox;
+    std::string clipboard = ClipboardText();
+    for (int i = 0; i < 12; ++i) {
+        const std::string line =
+            "Failed : " + JoinPath(source, "f" + std::to_string(10 + i) + ".txt") + " (同じ名前のフォルダがあります)\r\n";
+        if (prompt.find(line) != std::string::npos) failedInBox.push_back(line);
+        EXPECT_NE(clipboard.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(failedInBox.size(), 10u) << prompt;
+    const std::string rest = "ほか 2 件\r\n";
+    ASSERT_NE(prompt.find(rest), std::string::npos) << prompt;
+    EXPECT_GT(prompt.find(rest), prompt.find(failedInBox.back())) << "the count comes after the ten lines";
+    EXPECT_NE(prompt.find("コピーできなかったファイルの数：【 12 】"), std::string::npos);
+}
+
+// The confirmation adds, below its usual lines, what a mirroring run removes
+// and where to, and how many sub-folders a run of the top folder leaves out.
+TEST_F(FileViewTest, ConfirmationSaysWhatTheRunRemovesAndWhatItLeavesOut) {
+    struct Case {
+        bool subFolders, mirror, toTrash;
+        std::string extra;
+    };
+    const std::vector<Case> cases = {
+        {false, false, true, "ｻﾌﾞﾌｫﾙﾀﾞ（2 個）は対象外です\r\n"},
+        {true, false, true, ""},
+        {true, true, true, "ｺﾋﾟｰ先だけにあるﾌｧｲﾙとﾌｫﾙﾀﾞは削除します（ごみ箱へ移動します）\r\n"},
+        {false, true, false,
+         "ｺﾋﾟｰ先だけにあるﾌｧｲﾙとﾌｫﾙﾀﾞは削除します（完全に削除します）\r\nｻﾌﾞﾌｫﾙﾀﾞ（2 個）は対象外です\r\n"},
+    };
+    temp_.WriteFile("src/top.txt", "t");
+    temp_.WriteFile("src/one/a.txt", "a");
+    temp_.MakeDir("src/two");
+    std::filesystem::create_directory_symlink(temp_ / "src/one", temp_ / "src/link");  // copied as a link, not walked
+    Open();
+    const std::string source = temp_ / "src";
+    const std::string destination = temp_ / "dst";
+    SetPaths(source, destination);
+    const std::string usual = "ﾃﾞｨﾚｸﾄﾘごとコピーを行います。\r\n\r\n後戻りはできません。\r\n実行されますか？\r\n" +
+                              std::string(46, '-') + "\r\nｺﾋﾟｰ元[" + source + "]\r\nｺﾋﾟｰ先[" + destination + "]\r\n";
+    for (const Case& c : cases) {
+        window_->LimitItem().SetIsSubDir(c.subFolders);
+        window_->LimitItem().SetIsSync(c.mirror);
+        gcls_MyStatus->DeleteToTrash(c.toTrash);
+        ScriptedMessageBoxBackend boxes;
+        boxes.QueueAnswer(MsgAnswer::Cancel);
+        Click(Execute());
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].prompt, usual + c.extra);
+    }
+    EXPECT_FALSE(temp_.Exists("dst"));
+}
+
+// A first backup of a folder whose files all lie in sub-folders, with the
+// sub-folders left out, copies nothing and says how to take them in.
+TEST_F(FileViewTest, RunThatFindsNothingBecauseSubFoldersAreLeftOutSaysHowToIncludeThem) {
+    temp_.WriteFile("src/Documents/letter.txt", "l");
+    temp_.WriteFile("src/Photos/p.jpg", "p");
+    Open();
+    window_->LimitItem().SetIsSubDir(false);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    ScriptedMessageBoxBackend boxes;
+
+    Click(Execute());
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].title, "終了の合図");
+    const std::string& prompt = boxes.Boxes()[1].prompt;
+    EXPECT_EQ(prompt.rfind("コピーを終えました。\r\n", 0), 0u) << "the report comes first, as it was";
+    EXPECT_NE(prompt.find("条件選定対象のファイル数：【 0 】"), std::string::npos);
+    EXPECT_NE(prompt.find("\r\nｻﾌﾞﾌｫﾙﾀﾞ（2 個）の中のﾌｧｲﾙは対象外のため"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("「ｻﾌﾞﾌｫﾙﾀﾞにあるﾌｧｲﾙも対象とする」"), std::string::npos) << prompt;
+
+    // Once a file is selected, or the sub-folders are walked, there is no note.
+    for (const bool subFolders : {false, true}) {
+        if (!subFolders) temp_.WriteFile("src/top.txt", "t");
+        window_->LimitItem().SetIsSubDir(subFolders);
+        boxes.ClearBoxes();
+        Click(Execute());
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[1].prompt.find("ｻﾌﾞﾌｫﾙﾀﾞ（"), std::string::npos) << boxes.Boxes()[1].prompt;
+    }
+}
+
+// The preview and the result count what a removed folder holds, and both
+// say whether things go to the trash or for good.
+TEST_F(FileViewTest, RemovedFolderContentsAreCountedInThePreviewAndTheResult) {
+    const std::string dataHome = temp_.MakeDir("data");
+    ScopedDataHome scopedDataHome(dataHome);
+    for (const bool toTrash : {true, false}) {
+        temp_.WriteFile("src/a.txt", "a");
+        temp_.WriteFile("dst/orphan.txt", "o");
+        for (int i = 0; i < 40; ++i) temp_.WriteFile("dst/extra/f" + std::to_string(i), "x");
+        temp_.WriteFile("dst/extra/inner/last", "x");
+        if (!window_) Open();
+        window_->LimitItem().SetIsSync(true);
+        gcls_MyStatus->DeleteToTrash(toTrash);
+        SetPaths(temp_ / "src", temp_ / "dst");
+        ScriptedMessageBoxBackend boxes;
+        PreviewSeen seen;
+        AnswerPreview(seen, "Cmd_OK");
+        Click(Execute());
+        EXPECT_EQ(seen.count, std::string("ﾌｧｲﾙ 1 個とﾌｫﾙﾀﾞ 2 個（中のﾌｧｲﾙ 41 個を含む）を") +
+                                  (toTrash ? "ごみ箱へ移動します。" : "完全に削除します。"));
+        EXPECT_EQ(seen.lines, (std::vector<std::string>{"Remove : " + temp_ / "dst/orphan.txt",
+                                                        "RemDir : " + temp_ / "dst/extra"}));
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_NE(boxes.Boxes()[0].prompt.find(std::string("ｺﾋﾟｰ先だけにあるﾌｧｲﾙとﾌｫﾙﾀﾞは削除します（") +
+                                               (toTrash ? "ごみ箱へ移動します" : "完全に削除します") + "）"),
+                  std::string::npos)
+            << boxes.Boxes()[0].prompt;
+        const std::string& result = boxes.Boxes()[1].prompt;
+        EXPECT_EQ(boxes.Boxes()[1].title, "終了の合図");
+        EXPECT_NE(result.find("削除したディレクトリの数：【 2 】\r\n削除したファイルの数：【 42 】\r\n"
+                              "（削除したディレクトリの中にあったディレクトリ 1 個とファイル 41 個を含みます。）\r\n" +
+                              std::string(toTrash ? "削除したものはごみ箱へ移動しました。" : "ごみ箱を使わず、完全に削除しました。")),
+                  std::string::npos)
+            << result;
+        EXPECT_FALSE(temp_.Exists("dst/extra"));
+        EXPECT_EQ(temp_.Exists("data/Trash/files/extra/inner/last"), toTrash);
+        std::filesystem::remove_all(temp_ / "data/Trash");
+    }
 }
 
 TEST_F(FileViewTest, ReportLinkShrinksWhilePressed) {

@@ -47,7 +47,7 @@ TEST(Frm_RemovalPreviewTest, NamesTheDestinationCountsAndListsEveryEntry) {
     ShowAndWait(&dialog);
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("削除の確認"));
     EXPECT_EQ(Find<QLabel>(&dialog, "Lbl_Destination")->text(), QString::fromUtf8("ｺﾋﾟｰ先[/dst]"));
-    EXPECT_EQ(Find<QLabel>(&dialog, "Lbl_Count")->text(), QString::fromUtf8("ﾌｧｲﾙ 2 個とﾌｫﾙﾀﾞ 1 個を削除します。"));
+    EXPECT_EQ(Find<QLabel>(&dialog, "Lbl_Count")->text(), QString::fromUtf8("ﾌｧｲﾙ 2 個とﾌｫﾙﾀﾞ 1 個を完全に削除します。"));
     EXPECT_EQ(Rows(Find<QListView>(&dialog, "Lst_Removal")),
               (QStringList{"Remove : /dst/old.txt", "Remove : /dst/sub/gone.dat", "RemDir : /dst/olddir"}));
     EXPECT_EQ(Find<QPushButton>(&dialog, "Cmd_OK")->text(), QStringLiteral("OK"));
@@ -131,7 +131,7 @@ TEST(Frm_RemovalPreviewTest, AHundredThousandEntriesOpenAndScrollQuickly) {
             lastRow = list->model()->index(list->model()->rowCount() - 1, 0).data().toString();
             EXPECT_EQ(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
             EXPECT_EQ(Find<QLabel>(d, "Lbl_Count")->text(),
-                      QString::fromUtf8("ﾌｧｲﾙ 100000 個とﾌｫﾙﾀﾞ 20000 個を削除します。"));
+                      QString::fromUtf8("ﾌｧｲﾙ 100000 個とﾌｫﾙﾀﾞ 20000 個を完全に削除します。"));
             Click(Find<QPushButton>(d, "Cmd_Cancel"));
         },
         files, folders);
@@ -148,4 +148,24 @@ TEST(Frm_RemovalPreviewTest, NamesOfAnyBytesStayOnOneVisibleLine) {
     // A cut-off character between good ones: only its bytes are escaped.
     EXPECT_EQ(Frm_RemovalPreview::ShownPath("a\xe6\x97z\xe6\x97\xa5"), QString::fromUtf8("a\\xE6\\x97z日"));
     EXPECT_EQ(Frm_RemovalPreview::ShownPath("\xc0\xaf"), QStringLiteral("\\xC0\\xAF")) << "overlong form";
+}
+
+// The count takes in every folder inside the folders to remove, names the
+// files inside them, and says where everything goes.
+TEST(Frm_RemovalPreviewTest, CountTextTakesInTheFoldersContentsAndSaysWhereTheyGo) {
+    struct Case {
+        std::size_t files, folders;
+        ContentCount inside;
+        bool toTrash;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 1, {41, 0}, true, "ﾌｧｲﾙ 1 個とﾌｫﾙﾀﾞ 1 個（中のﾌｧｲﾙ 41 個を含む）をごみ箱へ移動します。"},
+        {0, 1, {41, 1}, false, "ﾌｧｲﾙ 0 個とﾌｫﾙﾀﾞ 2 個（中のﾌｧｲﾙ 41 個を含む）を完全に削除します。"},
+        {3, 2, {0, 4}, true, "ﾌｧｲﾙ 3 個とﾌｫﾙﾀﾞ 6 個をごみ箱へ移動します。"},
+        {2, 0, {0, 0}, false, "ﾌｧｲﾙ 2 個とﾌｫﾙﾀﾞ 0 個を完全に削除します。"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Frm_RemovalPreview::CountText(c.files, c.folders, c.inside, c.toTrash), QString::fromUtf8(c.text));
+    }
 }

@@ -1,4 +1,7 @@
+#include <cstdlib>
+
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -253,4 +256,51 @@ TEST(ProgressTextBoxTest, QueuedClickReachesTheJobAtOnce) {
     progress.SetText("/src/a");
     progress.ProcessPendingEvents();
     EXPECT_TRUE(aborted);
+}
+
+// Where a box of the toolkit backend opens: centred over the main window
+// wherever that was moved, also while another window has the focus, and
+// over a dialog that is in front.
+TEST(QtMessageBoxPlacementTest, BoxOpensCentredOverTheMainWindowWhereverItWasMoved) {
+    QWidget main;
+    main.resize(594, 49);
+    QWidget other;  // a window of the program that is not the main window
+    other.resize(120, 80);
+    QtMessageBoxBackend backend;
+    backend.SetOwner(&main);
+    MessageBoxBackend* const previous = SetMessageBoxBackend(&backend);
+    ShowAndWait(&main);
+    ShowAndWait(&other);
+    for (const QPoint at : {QPoint(150, 300), QPoint(20, 160), QPoint(60, 420)}) {
+        main.move(at);
+        other.move(at + QPoint(400, 0));
+        other.activateWindow();
+        Wait();
+        QWidget* parent = nullptr;
+        QRect box;
+        AnswerNextModal([&](QWidget* modal) {
+            parent = modal->parentWidget();
+            box = modal->frameGeometry();
+            static_cast<QMessageBox*>(modal)->done(QMessageBox::Ok);
+        });
+        EXPECT_EQ(ShowMessage(MsgStyle::Ok + MsgStyle::Information, "処理を中止しました。", "失敗の合図"), MsgAnswer::Ok);
+        EXPECT_EQ(parent, &main);
+        const QPoint centre = main.frameGeometry().center();
+        EXPECT_LE(std::abs(box.center().x() - centre.x()), 2) << at.x() << "," << at.y();
+        EXPECT_LE(std::abs(box.center().y() - centre.y()), 2) << at.x() << "," << at.y();
+    }
+    // A box that a dialog in front asks for belongs to that dialog.
+    QDialog dialog(&main);
+    QWidget* parent = nullptr;
+    AnswerNextModal([&](QWidget* modal) {
+        AnswerNextModal([&](QWidget* box) {
+            parent = box->parentWidget();
+            static_cast<QMessageBox*>(box)->done(QMessageBox::Ok);
+        });
+        ShowMessage(MsgStyle::Ok, "text", "title");
+        static_cast<QDialog*>(modal)->reject();
+    });
+    dialog.exec();
+    EXPECT_EQ(parent, &dialog);
+    SetMessageBoxBackend(previous);
 }
