@@ -620,7 +620,7 @@ TEST_F(FileViewTest, MirroringPreviewShowsTheReplacedCopiesOnlyWhenNoneIsKept) {
         Click(Execute());
         if (!keep) {
             EXPECT_EQ(seen.lines, std::vector<std::string>{"Replace : " + temp_ / "dst/a.txt"});
-            EXPECT_EQ(seen.count, Frm_RemovalPreview::CountText(0, 0).toStdString());
+            EXPECT_EQ(seen.count, Frm_RemovalPreview::CountText(0, 0, {}, true).toStdString());
             ASSERT_EQ(boxes.Boxes().size(), 1u);  // the confirmation only
             EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/a.txt"), "old");
             continue;
