@@ -27,6 +27,11 @@ const std::vector<CommandLine::Option>& CommandLine::Options() {
              line.Title = value;
              return line.SetMode(Mode::Run, name);
          }},
+        {"--check", true, false, [](CommandLine& line, const std::string& name, const std::string& value) {
+             if (value.empty()) return line.Fail(name + " needs the title of a saved setting");
+             line.Title = value;
+             return line.SetMode(Mode::Check, name);
+         }},
         {"--file-list", false, true, [](CommandLine& line, const std::string&, const std::string&) {
              line.IsFileList = true;
              return true;
@@ -43,6 +48,7 @@ std::string CommandLine::UsageText() {
     return "Usage: quorvel                   open the window\n"
            "       quorvel --run TITLE [--file-list] [--dry-run]\n"
            "                                run the saved setting TITLE without a window\n"
+           "       quorvel --check TITLE    compare the saved setting TITLE's backup with its source\n"
            "       quorvel --list           print the titles of the saved settings, one a line\n"
            "       quorvel --help | --version\n"
            "\n"
@@ -52,9 +58,15 @@ std::string CommandLine::UsageText() {
            "  --file-list    after the report, print the list of copied files\n"
            "  --dry-run      print what the run would do (Copy, Remove and RemDir lines) and\n"
            "                 the report it would give, and change nothing\n"
+           "  --check TITLE  compares by content every file a run of TITLE would copy with its\n"
+           "                 copy, and prints one line per difference (Differs, Missing, and\n"
+           "                 for a synchronize setting Extra) and the check's report; copies,\n"
+           "                 removes and changes nothing\n"
            "\n"
-           "Exit status: 0 the run completed, 1 it failed or had failures, 2 a usage error,\n"
-           "3 the run was refused (no such title, a missing source, overlapping folders).\n";
+           "Exit status: 0 the run completed (--check: every copy equals its source), 1 it\n"
+           "failed or had failures (--check: a difference, or a file that could not be\n"
+           "read), 2 a usage error, 3 the run was refused (no such title, a missing source,\n"
+           "overlapping folders).\n";
 }
 
 CommandLine::Outcome CommandLine::Parse(const std::vector<std::string>& args) {
@@ -92,7 +104,7 @@ bool CommandLine::ReadOption(const std::string& arg, const std::vector<std::stri
 
 bool CommandLine::SetMode(Mode mode, const std::string& name) {
     if (RunMode != Mode::Window && RunMode != mode) return Fail(name + " cannot be combined with " + modeOption_);
-    if (RunMode == mode && mode == Mode::Run) return Fail(name + " may be given once");
+    if (RunMode == mode && (mode == Mode::Run || mode == Mode::Check)) return Fail(name + " may be given once");
     RunMode = mode;
     modeOption_ = name;
     return true;

@@ -140,7 +140,7 @@ int CommandMode::Execute(const CommandLine& line, char* argv0) {
     }
     QCoreApplication application(argc, argv);
     try {
-        return Run(line);
+        return line.RunMode == CommandLine::Mode::Check ? Check(line) : Run(line);
     } catch (const std::bad_alloc&) {
         Complain("メモリが足りません。");
         return Failed;
@@ -163,24 +163,27 @@ RunOptions CommandMode::OptionsFor(const Cls_MyStatus& status) {
     return RunSetting::OptionsFor(status.Path元(), status.Path先(), status, FilterPreset::StartupFilter(status));
 }
 
+int CommandMode::SettingOptions(const std::string& title, RunOptions& options) {
+    ConsoleMessageBoxes boxes;
+    bool readable = false;
+    const auto status = LoadStatus(readable);
+    if (!readable) return Failed;
+    if (!status->Exists(title)) {
+        Complain("no saved setting is titled \"" + title + "\" (quorvel --list shows the titles)");
+        return Refused;
+    }
+    status->SetItem(title);
+    if (const std::string problem = PathProblem(status->Path元(), status->Path先()); !problem.empty()) {
+        Complain(problem);
+        return Refused;
+    }
+    options = OptionsFor(*status);
+    return Completed;
+}
+
 int CommandMode::Run(const CommandLine& line) {
     RunOptions options;
-    {
-        ConsoleMessageBoxes boxes;
-        bool readable = false;
-        const auto status = LoadStatus(readable);
-        if (!readable) return Failed;
-        if (!status->Exists(line.Title)) {
-            Complain("no saved setting is titled \"" + line.Title + "\" (quorvel --list shows the titles)");
-            return Refused;
-        }
-        status->SetItem(line.Title);
-        if (const std::string problem = PathProblem(status->Path元(), status->Path先()); !problem.empty()) {
-            Complain(problem);
-            return Refused;
-        }
-        options = OptionsFor(*status);
-    }
+    if (const int ended = SettingOptions(line.Title, options); ended != Completed) return ended;
     options.dryRun = line.IsDryRun;
     Cls_FileCopy job;
     job.SetOptions(options);
@@ -205,4 +208,36 @@ int CommandMode::Run(const CommandLine& line) {
     if (succeeded) return Completed;
     Complain(g_stopRequested ? "処理を中止しました。" : "失敗しました。");
     return Failed;
+}
+
+// The differences first, one a line, then the report; exit 0 only when the
+// check went through and found every copy equal to its source.
+int CommandMode::Check(const CommandLine& line) {
+    RunOptions options;
+    if (const int ended = SettingOptions(line.Title, options); ended != Completed) return ended;
+    Cls_FileCopy job;
+    job.SetOptions(RunSetting::CheckFor(options));
+    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
+    job.SetObserver(&observer);
+    bool succeeded = false;
+    {
+        StopSignals catchStops;
+        succeeded = job.PFncBln_FileCopy_withCreateFolder();
+    }
+    if (!job.GetStr_RefusalReason().empty()) {
+        Complain(job.GetStr_RefusalReason());
+        return Refused;
+    }
+    const std::string list = job.getReport_CheckList();
+    if (!list.empty()) Print(stdout, ToLineFeeds(list) + "\n");
+    Print(stdout, ToLineFeeds(job.GetStr_CheckReport()));
+    if (!Flushed()) {
+        Complain("cannot write the report");
+        return Failed;
+    }
+    if (!succeeded) {
+        Complain(g_stopRequested ? "処理を中止しました。" : "失敗しました。");
+        return Failed;
+    }
+    return job.HasDifferences() ? Failed : Completed;
 }

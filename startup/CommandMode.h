@@ -9,7 +9,8 @@ class Cls_MyStatus;
 
 // The modes of the command line that open no window: --help and --version
 // answer at once, --list prints the saved titles, --run runs one saved
-// setting and prints its report. None of them writes a settings file, so
+// setting and prints its report, --check compares one saved setting's
+// backup with its source. None of them writes a settings file, so
 // they run beside an open window of the same user.
 class CommandMode {
 public:
@@ -35,4 +36,8 @@ public:
 private:
     static int List();
     static int Run(const CommandLine& line);
+    static int Check(const CommandLine& line);
+    // The options of the saved setting `title` as --run gives them;
+    // Completed, or the exit status that ends the command.
+    static int SettingOptions(const std::string& title, RunOptions& options);
 };

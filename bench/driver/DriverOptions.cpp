@@ -22,6 +22,7 @@ const std::pair<const char*, bool DriverOptions::*> kSwitches[] = {
     {"--file-list", &DriverOptions::IsFileList},
     {"--dry-run", &DriverOptions::IsDryRun},
     {"--no-trash", &DriverOptions::IsNoTrash},
+    {"--check", &DriverOptions::IsCheck},
 };
 
 bool AllDigits(const std::string& text) {
@@ -63,6 +64,10 @@ std::string DriverOptions::UsageText() {
            "                         files and folders only DESTINATION holds are still removed\n"
            "  --dry-run              print what the run would do (Copy, Remove, RemDir lines)\n"
            "                         and the report it would give; change nothing\n"
+           "  --check                compare every file the run would copy with its copy in\n"
+           "                         DESTINATION, by content; print one line per difference\n"
+           "                         (Differs, Missing, with --sync Extra) and the check's\n"
+           "                         report; copy, remove and change nothing\n"
            "  --no-trash             delete removed entries for good instead of moving them\n"
            "                         to the desktop trash\n"
            "  --no-subdirs           only the files lying directly in SOURCE\n"
@@ -78,7 +83,8 @@ std::string DriverOptions::UsageText() {
            "  --keep-readonly        leave read-only copies in DESTINATION untouched\n"
            "  --file-list            print the file list after the report\n"
            "  --help                 this text\n"
-           "Exit status: 0 success, 1 the run failed or was refused, 2 bad command line.\n";
+           "Exit status: 0 success (--check: every copy equals its source), 1 the run failed\n"
+           "or was refused (--check: also a difference), 2 bad command line.\n";
 }
 
 DriverOptions::Outcome DriverOptions::Parse(const std::vector<std::string>& args) {
@@ -190,5 +196,5 @@ RunOptions DriverOptions::ToRunOptions() const {
     options.namesOnly = IsNames;
     options.listWithDates = IsListDates;
     options.skipReadOnly = IsKeepReadOnly;
-    return options;
+    return IsCheck ? RunSetting::CheckFor(options) : options;
 }
