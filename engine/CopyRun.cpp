@@ -60,7 +60,8 @@ bool CopyRun::Execute(FolderPair& root, RunObserver& observer) {
 }
 
 void CopyRun::StartWorkers() {
-    const unsigned wanted = options_.workerThreads ? options_.workerThreads : CopyWorkerPool::DefaultThreadCount();
+    unsigned wanted = options_.workerThreads ? options_.workerThreads : CopyWorkerPool::DefaultThreadCount();
+    if (options_.check && !options_.workerThreads) wanted = CopyWorkerPool::CheckingThreadCount();
     queue_.StartPool(std::min(wanted, handles_.ThreadCap()), handles_.ThreadCap());
 }
 
