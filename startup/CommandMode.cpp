@@ -113,6 +113,21 @@ std::string PathProblem(const std::string& source, const std::string& destinatio
 
 bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
+// Runs the job with the stop signals caught and its messages on standard
+// error; false (after saying why) when it refused its folders.
+bool RunWatched(Cls_FileCopy& job, const RunOptions& options, bool& succeeded) {
+    job.SetOptions(options);
+    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
+    job.SetObserver(&observer);
+    {
+        StopSignals catchStops;
+        succeeded = job.PFncBln_FileCopy_withCreateFolder();
+    }
+    if (job.GetStr_RefusalReason().empty()) return true;
+    Complain(job.GetStr_RefusalReason());
+    return false;
+}
+
 }  // namespace
 
 std::string CommandMode::ToLineFeeds(const std::string& text) { return ::ToLineFeeds(text); }
@@ -186,18 +201,8 @@ int CommandMode::Run(const CommandLine& line) {
     if (const int ended = SettingOptions(line.Title, options); ended != Completed) return ended;
     options.dryRun = line.IsDryRun;
     Cls_FileCopy job;
-    job.SetOptions(options);
-    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
-    job.SetObserver(&observer);
     bool succeeded = false;
-    {
-        StopSignals catchStops;
-        succeeded = job.PFncBln_FileCopy_withCreateFolder();
-    }
-    if (!job.GetStr_RefusalReason().empty()) {
-        Complain(job.GetStr_RefusalReason());
-        return Refused;
-    }
+    if (!RunWatched(job, options, succeeded)) return Refused;
     if (line.IsDryRun) Print(stdout, ToLineFeeds(job.getReport_Plan()) + "\n");
     Print(stdout, ToLineFeeds(job.GetStr_Report()));
     if (line.IsFileList) Print(stdout, "\n" + ToLineFeeds(job.getReport_FileList()) + "\n");
@@ -216,18 +221,8 @@ int CommandMode::Check(const CommandLine& line) {
     RunOptions options;
     if (const int ended = SettingOptions(line.Title, options); ended != Completed) return ended;
     Cls_FileCopy job;
-    job.SetOptions(RunSetting::CheckFor(options));
-    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
-    job.SetObserver(&observer);
     bool succeeded = false;
-    {
-        StopSignals catchStops;
-        succeeded = job.PFncBln_FileCopy_withCreateFolder();
-    }
-    if (!job.GetStr_RefusalReason().empty()) {
-        Complain(job.GetStr_RefusalReason());
-        return Refused;
-    }
+    if (!RunWatched(job, RunSetting::CheckFor(options), succeeded)) return Refused;
     const std::string list = job.getReport_CheckList();
     if (!list.empty()) Print(stdout, ToLineFeeds(list) + "\n");
     Print(stdout, ToLineFeeds(job.GetStr_CheckReport()));
