@@ -18,6 +18,8 @@ namespace {
 // Bytes read from each file at a time. Large enough that a large file is
 // read at the disk's rate, small enough that every worker may keep its own.
 constexpr std::size_t Block = 1 << 20;
+// How far ahead of the block in hand a large file is asked for.
+constexpr std::size_t ReadAhead = 4 * Block;
 
 // One pair of buffers a thread, made on its first comparison of a file
 // that holds more than the stack buffer takes.
@@ -85,6 +87,13 @@ Result CompareOpen(int source, int copy, std::uint64_t size) {
         ::posix_fadvise(copy, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     for (std::uint64_t offset = 0; offset < size; offset += block) {
+        // Both files' next blocks are asked for before this one is read, so
+        // the disk reads the two files at once instead of in turn.
+        if (block == Block) {
+            const auto ahead = static_cast<off_t>(offset + block);
+            ::posix_fadvise(source, ahead, static_cast<off_t>(ReadAhead), POSIX_FADV_WILLNEED);
+            ::posix_fadvise(copy, ahead, static_cast<off_t>(ReadAhead), POSIX_FADV_WILLNEED);
+        }
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block, size - offset));
         const ssize_t fromSource = ReadFully(source, sourceBlock, want, static_cast<off_t>(offset));
         if (fromSource < 0) return Failed(Side::Source, errno);
