@@ -14,6 +14,7 @@
 #               --only ntfs_drive,sshfs_share times the USB drive and the share alone
 #
 # Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
+# (a check: rclone check, diff -rq)
 # cp -a over the tree's top-level entries, and the floor: the same folders and
 # files made from <cores> threads that each take whole folders. A driver run
 # that writes flushes the destination's file system before it reports, so
@@ -749,7 +750,62 @@ scenario_sshfs_share() {
     stop_share_server
 }
 
-SCENARIOS=(full_copy rerun_date_check synchronize main_window syscalls many_full_copy many_rerun many_synchronize
+# --- checking a backup ------------------------------------------------------
+# The driver's check of an equal mirror against the tools that compare two
+# trees by content: rclone check (sizes and hashes, 16 checkers) and diff -rq.
+# Large files against reading both trees at once, which is as fast as their
+# content can be had.
+
+check_driver() { timed "$DRIVER" --check "$SRC" "$DST"; }
+check_rclone() { timed rclone check --checkers 16 "$SRC" "$DST"; }
+check_diff() { timed diff -rq "$SRC" "$DST"; }
+check_read_both() { timed sh -c 'find "$1" "$2" -type f -print0 | xargs -0 -r -P "$3" -n 1 cat >/dev/null' read "$SRC" "$DST" "$CORES"; }
+
+# prepare_check LABEL: an equal mirror of the scenario's tree, the driver's
+# check of it confirmed, and a file that differs found.
+prepare_check() {
+    remove_folder "$DST"
+    parallel_copy "$SRC" "$DST"
+    sync
+    COUNTING=0 check_driver
+    if ! grep -q "内容が違うファイルの数：【 0 】" "$WORK/last.out"; then
+        echo "run.sh: $1: the driver's check of an equal mirror found differences:" >&2
+        head -5 "$WORK/last.out" >&2
+        FAILED=1
+    fi
+    local file
+    file=$(find "$DST" -type f -size +0 | head -1)
+    cp -a "$file" "$WORK/check.kept"
+    printf 'x' | dd of="$file" bs=1 seek=0 conv=notrunc status=none
+    if "$DRIVER" --check "$SRC" "$DST" >"$WORK/check.out" 2>&1 || ! grep -q "^Differs : " "$WORK/check.out"; then
+        echo "run.sh: $1: the driver's check missed a changed file" >&2
+        FAILED=1
+    fi
+    cp -a "$WORK/check.kept" "$file"
+}
+
+scenario_check() {
+    many_tree
+    local label="check, $(count "$FILE_COUNT") files, equal mirror"
+    note "$label"
+    prepare_check "$label"
+    measure nothing_to_prepare check_driver check_rclone check_diff
+    add_row "$label" "driver --check" check_driver "rclone check, 16 checkers" check_rclone 1.0
+    add_row "$label" "driver --check" check_driver "diff -rq" check_diff 0.5
+    remove_folder "$DST"
+    make_tree check_large "8 files of 256 MiB" --files 1 --folders 1 --big 8 --big-mib 256 --seed 7
+    use_tree check_large
+    label="check, 8 x 256 MiB, equal mirror"
+    note "$label"
+    prepare_check "$label"
+    measure nothing_to_prepare check_driver check_read_both check_diff
+    add_row "$label" "driver --check" check_driver "cat of both trees, -P$CORES" check_read_both 1.25
+    add_row "$label" "driver --check" check_driver "diff -rq" check_diff -
+    remove_folder "$DST"
+    drop_tree check_large
+}
+
+SCENARIOS=(full_copy rerun_date_check synchronize main_window syscalls many_full_copy many_rerun check many_synchronize
     one_folder deep_tree ntfs_drive sshfs_share million)
 
 # --- main ------------------------------------------------------------------

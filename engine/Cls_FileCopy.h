@@ -53,6 +53,13 @@ public:
     bool PFncBln_FileCopy_withCreateFolder();
     std::string GetStr_Report() const;
     std::string GetStr_Reportリスト作成() const;
+    // After a check (options made by RunSetting::CheckFor): its report, its
+    // list of differences and failures (empty when there are none), and
+    // whether any file differs, has no copy or, synchronizing, the
+    // destination holds something the source does not.
+    std::string GetStr_CheckReport() const { return Tally.CheckReport(); }
+    std::string getReport_CheckList() const { return Tally.CheckList(); }
+    bool HasDifferences() const { return Tally.HasDifferences(); }
 
     // Why the last run was refused before it touched anything (source and
     // destination are one folder, the source lies inside the destination of a

@@ -61,7 +61,8 @@ bool CopyRun::Execute(FolderPair& root, RunObserver& observer) {
 }
 
 void CopyRun::StartWorkers() {
-    const unsigned wanted = options_.workerThreads ? options_.workerThreads : CopyWorkerPool::DefaultThreadCount();
+    unsigned wanted = options_.workerThreads ? options_.workerThreads : CopyWorkerPool::DefaultThreadCount();
+    if (options_.check && !options_.workerThreads) wanted = CopyWorkerPool::CheckingThreadCount();
     queue_.StartPool(std::min(wanted, handles_.ThreadCap()), handles_.ThreadCap());
 }
 
@@ -117,7 +118,40 @@ void CopyRun::FlushDestination(const FolderPair& root) {
 
 // ---- what becomes of each folder and file ----
 
-void CopyRun::EnterFolder(FolderPair& pair) { folders_.OpenBits(pair); }
+void CopyRun::EnterFolder(FolderPair& pair) {
+    folders_.OpenBits(pair);
+    // A copy folder that cannot be read hides differences: the check says so.
+    if (options_.check && !pair.dst && !pair.dstClosed && !pair.dstFailureRecorded && pair.dstError != 0 &&
+        !IsAbsent(pair.dstError)) {
+        pair.dstFailureRecorded = true;
+        queue_.ReportFailure(FailureKind::ReadFolder, pair.dstPath, pair.dstError);
+    }
+}
+
+// Nothing there, or a file or a link where the copy folder belongs.
+bool CopyRun::IsAbsent(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+
+// Why the copy of `pair` cannot be read: the error of the nearest folder on
+// its way that is there but could not be opened; 0 when the way is open or
+// the copy folder is simply not there (then its files are missing).
+int CopyRun::UnreadableCopyFolder(const FolderPair& pair) {
+    for (const FolderPair* at = &pair; at; at = at->parent) {
+        if (at->dst || at->dstClosed || at->dstError == 0) return 0;
+        if (!IsAbsent(at->dstError)) return at->dstError;
+    }
+    return 0;
+}
+
+// A check compares on a worker wherever there is one, and never makes the
+// folder it finds missing.
+void CopyRun::CheckFile(FolderPair& pair, FileOutcome&& outcome) {
+    if (const int error = pair.dst ? 0 : UnreadableCopyFolder(pair)) {
+        FileTransfer::Fail(outcome, error);
+    } else {
+        outcome.task.kind = FileTask::Kind::Decide;
+    }
+    queue_.Queue(std::move(outcome), pair.src, pair.dst);
+}
 
 void CopyRun::BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                           const std::vector<FolderEntry>& dest) {
@@ -166,6 +200,7 @@ void CopyRun::VisitFile(FolderPair& pair, std::uint32_t index, bool destListed) 
     outcome.task.into = pair.dst.get();
     // For the trash, or for a dry run's list of the copies it would write over.
     if (destListed && (remover_.KeepsOverwritten() || options_.dryRun)) outcome.task.folderPath = pair.dstPath;
+    if (options_.check) return CheckFile(pair, std::move(outcome));
     if (transfer_.SelectAndDecide(outcome)) {
         if (folders_.Prepare(pair)) {
             outcome.task.into = pair.dst.get();

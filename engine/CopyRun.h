@@ -56,6 +56,9 @@ private:
     bool VisitOrphans(FolderPair& pair, const std::vector<FolderEntry>& source,
                       const std::vector<FolderEntry>& dest) override;
     void LeaveFolder(FolderPair& pair) noexcept override;
+    void CheckFile(FolderPair& pair, FileOutcome&& outcome);
+    static bool IsAbsent(int error);
+    static int UnreadableCopyFolder(const FolderPair& pair);
 
     const RunOptions& options_;
     RunTally& tally_;

@@ -45,6 +45,14 @@ unsigned CopyWorkerPool::MirroringThreadCount() {
     return std::max(copying, std::min(4 * copying, 64u));
 }
 
+// A check reads every selected file on both sides, and a backup checked
+// after a long time is read from the disk: the more reads wait at once, the
+// sooner the disk delivers them. Measured on 15 processors, 100,000 files of
+// 1-16 KiB on both sides out of the page cache: 12 threads took 57.6 s, 48
+// threads 15.4 s and 60 threads 18.5 s (one run each, the machine loaded);
+// from the page cache 60 threads took 0.56-0.77 s against 0.47-0.56 s for 12.
+unsigned CopyWorkerPool::CheckingThreadCount() { return MirroringThreadCount(); }
+
 CopyWorkerPool::CopyWorkerPool(unsigned threads) { Grow(threads); }
 
 void CopyWorkerPool::Grow(unsigned threads) {

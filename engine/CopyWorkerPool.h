@@ -26,6 +26,7 @@ public:
     // For a mirroring run that copies or removes files: four times the
     // copying count, at most 64 (never fewer than the copying count).
     static unsigned MirroringThreadCount();
+    static unsigned CheckingThreadCount();
 
     // Starts up to `threads` threads; fewer when the system refuses more
     // (with none, Wait runs every task itself).

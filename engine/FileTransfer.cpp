@@ -34,6 +34,8 @@ void FileTransfer::Run(FileOutcome& outcome, const std::string& intoPath) const 
             Remove(outcome);
         } else if (task.kind == FileTask::Kind::DecideBatch) {
             RunBatch(outcome);
+        } else if (task.kind == FileTask::Kind::Decide && options_.check) {
+            check_.Run(outcome);
         } else if (task.kind != FileTask::Kind::Decide || (SelectAndDecide(outcome) && !options_.dryRun)) {
             if (const int error = Copy(outcome, intoPath)) Fail(outcome, error);
         }
@@ -80,6 +82,8 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
             const FileResult& result = one.result;
             if (result.kind == FileResult::Kind::NotNewer && !result.fatal) {
                 ++batch.notNewer;
+            } else if (result.kind == FileResult::Kind::Same && !result.fatal) {
+                ++batch.same;
             } else if (result.kind != FileResult::Kind::NotSelected || result.fatal) {
                 batch.shown.push_back(std::move(one));
                 // Nothing after a failure that ends the run is touched.

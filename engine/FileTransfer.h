@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/ContentCheck.h"
 #include "engine/EntryRemover.h"
 #include "engine/RunOptions.h"
 #include "engine/RunTypes.h"
@@ -14,7 +15,7 @@
 class FileTransfer {
 public:
     FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover)
-        : options_(options), selection_(selection), remover_(remover) {}
+        : options_(options), selection_(selection), remover_(remover), check_(options, selection) {}
 
     // Throws nothing: a failure that escapes the file system marks the
     // outcome fatal.
@@ -42,4 +43,5 @@ private:
     const RunOptions& options_;
     const Selection& selection_;
     const EntryRemover& remover_;
+    const ContentCheck check_;  // what a file to decide gets in a check
 };

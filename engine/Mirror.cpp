@@ -65,6 +65,11 @@ void Mirror::RemoveOrphan(FolderPair& pair, const std::string& name, bool isFold
     FileOutcome removal;
     Listing::JoinInto(removal.path, pair.dstPath, name);
     // Only what a preview showed goes; anything else stays as it is.
+    if (options_.check) {
+        removal.result.kind = FileResult::Kind::Extra;
+        queue_.QueueFinished(std::move(removal));
+        return;
+    }
     if (options_.removalAllowList && allowed_.count(removal.path) == 0) return;
     // The trash of a disk whose top the destination is holds no user's
     // backup, but what a run put there: removals, or copies written over.

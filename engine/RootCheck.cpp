@@ -64,15 +64,16 @@ RootCheck RootCheck::Of(const RunOptions& options) {
 }
 
 void RootCheck::CheckSource(const RunOptions& options, const EntryStatus& from) {
-    const std::string action = options.mirror ? "同期" : "コピー";
+    const std::string action = options.check ? "照合" : options.mirror ? "同期" : "コピー";
     if (!from.IsFolderLike()) {
-        // A copy from a missing source walks nothing; a mirror would empty the destination.
-        if (!options.mirror) return;
+        // A copy from a missing source walks nothing; a mirror would empty
+        // the destination, and a check would find an empty walk all equal.
+        if (!options.mirror && !options.check) return;
         const bool missing = from.IsAbsent() || (from.IsLink() && from.target == EntryKind::Absent);
         if (missing) {
-            Refuse(Refusal::SourceMissing, "コピー元のフォルダが見つからないため、同期を行いませんでした。");
+            Refuse(Refusal::SourceMissing, "コピー元のフォルダが見つからないため、" + action + "を行いませんでした。");
         } else {
-            Refuse(Refusal::SourceUnknown, "コピー元のフォルダを確認できないため、同期を行いませんでした。");
+            Refuse(Refusal::SourceUnknown, "コピー元のフォルダを確認できないため、" + action + "を行いませんでした。");
         }
         return;
     }

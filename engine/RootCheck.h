@@ -19,8 +19,8 @@ public:
         SameFolder,     // both name one folder, however spelled
         SourceInside,   // the source lies inside the destination
         Unverifiable,   // whether it does cannot be found out
-        SourceMissing,  // a mirror without its source would empty the destination
-        SourceUnknown,  // a mirror whose source cannot be looked at
+        SourceMissing,  // a mirror without its source would empty the destination (a check: find all equal)
+        SourceUnknown,  // a mirror or a check whose source cannot be looked at
         DriveMissing,   // the destination's drive is not mounted on its mount folder
     };
 

@@ -37,6 +37,10 @@ struct RunOptions {
     bool skipReadOnly = true;     // IsWithoutReadOnly: a read-only copy is not written over
     bool mirror = false;          // IsSynchronized: destination-only entries are removed
     bool dryRun = false;          // changes nothing, reports what a run would do
+    // Compares each selected file with its copy instead of copying it, and
+    // lists destination-only entries instead of removing them; always with
+    // dryRun, so nothing of a run's writing happens (RunSetting::CheckFor).
+    bool check = false;
     bool recordPlan = false;      // a real run keeps its plan lines too
     unsigned workerThreads = 0;   // 0: sized to the machine; 1: the caller's thread alone
     bool useTrash = false;        // removals go to the trash

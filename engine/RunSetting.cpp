@@ -29,6 +29,20 @@ RunOptions RunSetting::OptionsFor(const std::string& source, const std::string& 
     return options;
 }
 
+RunOptions RunSetting::CheckFor(const RunOptions& run) {
+    RunOptions options = run;
+    options.check = true;
+    options.dryRun = true;
+    options.newerOnly = false;
+    options.listOnly = false;
+    options.namesOnly = false;
+    options.listWithDates = false;
+    options.recordPlan = false;
+    options.useTrash = false;
+    options.removalAllowList.reset();
+    return options;
+}
+
 RunOptions RunSetting::OptionsFor(const std::string& source, const std::string& destination, const Cls_MyStatus& status,
                                   const Cls_LimitItem& filter) {
     RunOptions options = OptionsFor(source, destination, status.DateCheckCopy(), status.DeleteToTrash(), filter);

@@ -24,4 +24,10 @@ public:
     // preferences (DateCheckCopy, DeleteToTrash, KeepOverwritten).
     static RunOptions OptionsFor(const std::string& source, const std::string& destination, const Cls_MyStatus& status,
                                  const Cls_LimitItem& filter);
+    // The check of what `run` would back up: the same folders and the same
+    // selection (folders, endings, date window, sub-folders, and for a
+    // synchronize setting the destination-only entries), every selected file
+    // compared by content whatever the date check says, and nothing written,
+    // removed or put into the trash.
+    static RunOptions CheckFor(const RunOptions& run);
 };

@@ -92,6 +92,20 @@ void RunTally::AddPlanLine(const char* label, const std::string& path) {
     planText_ += CrLf;
 }
 
+void RunTally::AddDifference(FileResult::Kind kind, const std::string& path) {
+    const char* label = "Differs : ";
+    std::int32_t* count = &differs_;
+    if (kind == FileResult::Kind::Missing) {
+        label = "Missing : ";
+        count = &missing_;
+    } else if (kind == FileResult::Kind::Extra) {
+        label = "Extra : ";
+        count = &extra_;
+    }
+    differences_.Append(std::string(label) + ShownText(path) + CrLf);
+    ++*count;
+}
+
 void RunTally::RecordFailure(FailureKind kind, const std::string& path, int error) {
     RecordFailure(kind, path, ReasonText(error));
 }
@@ -201,6 +215,7 @@ std::string RunTally::ListReport() const {
 // without any stays as it always was.
 std::string RunTally::FailureSection() const {
     if (!HasFailures()) return {};
+    if (options_.check) return CheckFailureSection();
     std::string section = std::string(CrLf) + CrLf + "処理できなかったファイルとディレクトリがあります。" + CrLf;
     section += std::string(Hyphens) + CrLf;
     section += CountLine("コピーできなかったファイルの数：", failedCopies_);
@@ -210,6 +225,38 @@ std::string RunTally::FailureSection() const {
     // Only after a failed flush, so every other report reads as before.
     if (unflushed_ > 0) section += CountLine("ディスクへの書き込みを終えられなかったコピー先の数：", unflushed_);
     return section;
+}
+
+// A check writes nothing: what it can fail at is reading.
+std::string RunTally::CheckFailureSection() const {
+    std::string section = std::string(CrLf) + CrLf + "照合できなかったファイルとディレクトリがあります。" + CrLf;
+    section += std::string(Hyphens) + CrLf;
+    section += CountLine("照合できなかったファイルの数：", failedCopies_);
+    section += CountLine("読み取れなかったディレクトリの数：", unreadFolders_);
+    return section;
+}
+
+// The files compared are those found equal, different or without a copy;
+// the destination-only ones are looked for in a synchronize setting only.
+std::string RunTally::CheckReport() const {
+    std::string report =
+        std::string(endedEarly_ ? "照合を途中で終えました。" : "照合を終えました。") + CrLf + Hyphens + CrLf;
+    report += CountLine("照合したファイルの数：", std::int64_t{same_} + differs_ + missing_);
+    report += CountLine("内容が違うファイルの数：", differs_);
+    report += CountLine("コピー先に無いファイルの数：", missing_);
+    if (options_.mirror) report += CountLine("コピー先だけにあるファイルの数：", extra_);
+    report += CrLf;
+    report += CountLine("指定ディレクトリ配下の全ファイル数：", allFiles_);
+    return report + FailureSection();
+}
+
+std::string RunTally::CheckList() const {
+    std::string result = differences_.Joined(failedText_.size() + 2);
+    if (!failedText_.empty()) {
+        if (!result.empty()) result += CrLf;
+        result += failedText_;
+    }
+    return result;
 }
 
 std::string RunTally::FileList() const {

@@ -47,6 +47,11 @@ public:
     // A destination file a dry run would write over, keeping nothing of it.
     void AddReplaced(const std::string& path) { plannedReplacements_.push_back(path); }
     void AddPlanLine(const char* label, const std::string& path);
+    // A check: files equal to their copies, and each difference (Differs,
+    // Missing or Extra) with its line.
+    void CountSame(std::int32_t files) { same_ += files; }
+    void AddDifference(FileResult::Kind kind, const std::string& path);
+    bool HasDifferences() const { return differs_ + missing_ + extra_ > 0; }
 
     void RecordFailure(FailureKind kind, const std::string& path, int error);
     void RecordFailure(FailureKind kind, const std::string& path, const std::string& reason);
@@ -75,6 +80,10 @@ public:
     std::string CopyReport() const;
     std::string ListReport() const;
     std::string FileList() const;
+    // A check's report, and its list: one line per difference in walk
+    // order, then the failures; empty when there is neither.
+    std::string CheckReport() const;
+    std::string CheckList() const;
     const std::string& PlanText() const { return planText_; }
     const std::vector<std::string>& PlannedFileRemovals() const { return plannedFileRemovals_; }
     const std::vector<std::string>& PlannedFolderRemovals() const { return plannedFolderRemovals_; }
@@ -84,6 +93,7 @@ public:
 private:
     std::string FailureSection() const;
     std::string RemovalSection() const;
+    std::string CheckFailureSection() const;
 
     const RunOptions& options_;
     std::int32_t copied_ = 0;
@@ -107,4 +117,10 @@ private:
     std::vector<std::string> plannedFolderRemovals_;
     std::vector<std::string> keptFolders_;
     std::vector<std::string> plannedReplacements_;
+    // A check's findings.
+    std::int32_t same_ = 0;
+    std::int32_t differs_ = 0;
+    std::int32_t missing_ = 0;
+    std::int32_t extra_ = 0;
+    ChunkedText differences_;
 };

@@ -160,6 +160,7 @@ struct FileBatch {
     std::vector<bool> destListed;
     std::vector<FileOutcome> shown;
     std::size_t notNewer = 0;
+    std::size_t same = 0;  // a check: files equal to their copies
 };
 
 // What a worker still does for an outcome. The two folders are kept open by
@@ -181,7 +182,8 @@ struct FileTask {
 
 // What became of an outcome, applied on the walk thread in walk order.
 struct FileResult {
-    enum class Kind { Copied, NotNewer, Failed, NotSelected, Removed };
+    // Same, Differs, Missing and Extra: what a check found.
+    enum class Kind { Copied, NotNewer, Failed, NotSelected, Removed, Same, Differs, Missing, Extra };
     Kind kind = Kind::Copied;
     int error = 0;                            // Failed: errno, or a FolderHandle code
     FailureKind failure = FailureKind::Copy;  // Failed: what failed

@@ -362,6 +362,10 @@ bool TransferQueue::ApplyOutcomeSteps(FileOutcome& outcome) {
         tally_.AddRemoved(outcome.path, outcome.isFolder, outcome.removed);
         break;
     case FileResult::Kind::Copied: ApplyCopied(outcome); break;
+    case FileResult::Kind::Same: tally_.CountSame(1); break;
+    case FileResult::Kind::Differs:
+    case FileResult::Kind::Missing:
+    case FileResult::Kind::Extra: tally_.AddDifference(result.kind, outcome.FullPath()); break;
     }
     return true;
 }
@@ -373,6 +377,11 @@ void TransferQueue::ApplyFailed(const FileOutcome& outcome) {
         // A removal may have taken part of a folder before it failed: that part is gone.
         tally_.AddRemovedContents(outcome.removed.inside);
         wroteToDisk_ = true;
+    }
+    // A check says which side could not be read.
+    if (options_.check && !result.line.empty()) {
+        tally_.RecordFailure(result.failure, outcome.FullPath(), result.line);
+        return;
     }
     ShowFailure(result.failure, outcome.FullPath(), result.error);
 }
@@ -403,6 +412,8 @@ bool TransferQueue::ApplyBatch(FileOutcome& outcome) {
     FileBatch& batch = *outcome.task.batch;
     tally_.CountNotNewer(static_cast<std::int32_t>(batch.notNewer));
     batch.notNewer = 0;
+    tally_.CountSame(static_cast<std::int32_t>(batch.same));
+    batch.same = 0;
     for (FileOutcome& one : batch.shown) {
         one.folder = outcome.folder;
         if (IsPlannedReplacement(one)) one.task.folderPath = batch.intoPath;

@@ -72,6 +72,7 @@ void WalkHandles::Plan() {
 // The most pool threads the run may come to, growth included.
 unsigned WalkHandles::MostThreads() const {
     if (options_.workerThreads != 0) return options_.workerThreads == 1 ? 0 : options_.workerThreads;
+    if (options_.check) return CopyWorkerPool::CheckingThreadCount();
     if (options_.dryRun || options_.listOnly) return CopyWorkerPool::DefaultThreadCount();
     return options_.mirror ? CopyWorkerPool::MirroringThreadCount() : CopyWorkerPool::CopyingThreadCount();
 }

@@ -27,6 +27,11 @@ const std::vector<CommandLine::Option>& CommandLine::Options() {
              line.Title = value;
              return line.SetMode(Mode::Run, name);
          }},
+        {"--check", true, false, [](CommandLine& line, const std::string& name, const std::string& value) {
+             if (value.empty()) return line.Fail(name + " needs the title of a saved setting");
+             line.Title = value;
+             return line.SetMode(Mode::Check, name);
+         }},
         {"--file-list", false, true, [](CommandLine& line, const std::string&, const std::string&) {
              line.IsFileList = true;
              return true;
@@ -58,6 +63,7 @@ std::string CommandLine::UsageText() {
            "       quorvel --run TITLE [--file-list] [--dry-run] [--notify] [--no-trash]\n"
            "                     [--keep-overwritten | --no-keep-overwritten]\n"
            "                                run the saved setting TITLE without a window\n"
+           "       quorvel --check TITLE    compare the saved setting TITLE's backup with its source\n"
            "       quorvel --list           print the titles of the saved settings, one a line\n"
            "       quorvel --help | --version\n"
            "\n"
@@ -74,9 +80,15 @@ std::string CommandLine::UsageText() {
            "  --keep-overwritten, --no-keep-overwritten\n"
            "                 whether a copy that the run writes over goes to the desktop trash\n"
            "                 first, whatever the preference and --no-trash say\n"
+           "  --check TITLE  compares by content every file a run of TITLE would copy with its\n"
+           "                 copy, and prints one line per difference (Differs, Missing, and\n"
+           "                 for a synchronize setting Extra) and the check's report; copies,\n"
+           "                 removes and changes nothing\n"
            "\n"
-           "Exit status: 0 the run completed, 1 it failed or had failures, 2 a usage error,\n"
-           "3 the run was refused (no such title, a missing source, overlapping folders).\n"
+           "Exit status: 0 the run completed (--check: every copy equals its source), 1 it\n"
+           "failed or had failures (--check: a difference, or a file that could not be\n"
+           "read), 2 a usage error, 3 the run was refused (no such title, a missing source,\n"
+           "overlapping folders).\n"
            "Each run's report and file list are kept in $XDG_STATE_HOME/quorvel/history/\n"
            "(else ~/.local/state/quorvel/history/), the last 200 runs.\n";
 }
@@ -116,7 +128,7 @@ bool CommandLine::ReadOption(const std::string& arg, const std::vector<std::stri
 
 bool CommandLine::SetMode(Mode mode, const std::string& name) {
     if (RunMode != Mode::Window && RunMode != mode) return Fail(name + " cannot be combined with " + modeOption_);
-    if (RunMode == mode && mode == Mode::Run) return Fail(name + " may be given once");
+    if (RunMode == mode && (mode == Mode::Run || mode == Mode::Check)) return Fail(name + " may be given once");
     RunMode = mode;
     modeOption_ = name;
     return true;

@@ -9,7 +9,7 @@
 // Parsing touches nothing: a bad line is refused before any file is read.
 class CommandLine {
 public:
-    enum class Mode { Window, Help, Version, List, Run };
+    enum class Mode { Window, Help, Version, List, Run, Check };
     enum class Outcome { Ok, UsageError };
 
     // Reads the arguments after the program name. After UsageError,
@@ -20,7 +20,7 @@ public:
     static std::string UsageText();
 
     Mode RunMode = Mode::Window;
-    std::string Title;         // --run: the saved setting
+    std::string Title;         // --run, --check: the saved setting
     bool IsFileList = false;   // --file-list: print the copied files after the report
     bool IsDryRun = false;     // --dry-run: decide and report, change nothing
     bool IsNotify = false;     // --notify: a desktop notification after a run that went well too

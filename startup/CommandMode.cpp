@@ -117,6 +117,21 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 
 bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
+// Runs the job with the stop signals caught and its messages on standard
+// error; false (after saying why) when it refused its folders.
+bool RunWatched(Cls_FileCopy& job, const RunOptions& options, bool& succeeded) {
+    job.SetOptions(options);
+    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
+    job.SetObserver(&observer);
+    {
+        StopSignals catchStops;
+        succeeded = job.PFncBln_FileCopy_withCreateFolder();
+    }
+    if (job.GetStr_RefusalReason().empty()) return true;
+    Complain(job.GetStr_RefusalReason());
+    return false;
+}
+
 }  // namespace
 
 std::string CommandMode::ToLineFeeds(const std::string& text) { return ::ToLineFeeds(text); }
@@ -144,7 +159,7 @@ int CommandMode::Execute(const CommandLine& line, char* argv0) {
     }
     QCoreApplication application(argc, argv);
     try {
-        return Run(line);
+        return line.RunMode == CommandLine::Mode::Check ? Check(line) : Run(line);
     } catch (const std::bad_alloc&) {
         Complain("メモリが足りません。");
         return Failed;
@@ -235,16 +250,8 @@ int CommandMode::RunAndReport(const CommandLine& line, std::string& outcome) {
     if (const int refused = LoadRunOptions(line, options, outcome); refused != Completed) return refused;
     ApplyLine(line, options);
     Cls_FileCopy job;
-    job.SetOptions(options);
-    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
-    job.SetObserver(&observer);
     bool succeeded = false;
-    {
-        StopSignals catchStops;
-        succeeded = job.PFncBln_FileCopy_withCreateFolder();
-    }
-    if (!job.GetStr_RefusalReason().empty()) {
-        Complain(job.GetStr_RefusalReason());
+    if (!RunWatched(job, options, succeeded)) {
         outcome = job.GetStr_RefusalReason();
         return Refused;
     }
@@ -261,4 +268,27 @@ int CommandMode::RunAndReport(const CommandLine& line, std::string& outcome) {
     if (succeeded) return Completed;
     Complain(g_stopRequested ? "処理を中止しました。" : "失敗しました。");
     return Failed;
+}
+
+// The differences first, one a line, then the report; exit 0 only when the
+// check went through and found every copy equal to its source.
+int CommandMode::Check(const CommandLine& line) {
+    RunOptions options;
+    std::string refusal;
+    if (const int ended = LoadRunOptions(line, options, refusal); ended != Completed) return ended;
+    Cls_FileCopy job;
+    bool succeeded = false;
+    if (!RunWatched(job, RunSetting::CheckFor(options), succeeded)) return Refused;
+    const std::string list = job.getReport_CheckList();
+    if (!list.empty()) Print(stdout, ToLineFeeds(list) + "\n");
+    Print(stdout, ToLineFeeds(job.GetStr_CheckReport()));
+    if (!Flushed()) {
+        Complain("cannot write the report");
+        return Failed;
+    }
+    if (!succeeded) {
+        Complain(g_stopRequested ? "処理を中止しました。" : "失敗しました。");
+        return Failed;
+    }
+    return job.HasDifferences() ? Failed : Completed;
 }

@@ -10,7 +10,8 @@ class Cls_MyStatus;
 
 // The modes of the command line that open no window: --help and --version
 // answer at once, --list prints the saved titles, --run runs one saved
-// setting and prints its report. None of them writes a settings file, so
+// setting and prints its report, --check compares one saved setting's
+// backup with its source. None of them writes a settings file, so
 // they run beside an open window of the same user.
 class CommandMode {
 public:
@@ -46,4 +47,5 @@ private:
     static void RecordHistory(const CommandLine& line, const Cls_FileCopy& job);
     // A run that did not go well notifies the desktop; one that did, with --notify.
     static void Notify(const CommandLine& line, int exitStatus, const std::string& body);
+    static int Check(const CommandLine& line);
 };

@@ -51,6 +51,7 @@ namespace {
 
 const std::string CrLf = "\r\n";
 const std::string ErrorTitle = "エラー";
+const std::string CheckTitle = "照合の結果";
 const std::string SourceName = "『コピー元』";
 const std::string DestinationName = "『コピー先』";
 
@@ -293,11 +294,14 @@ void Frm_FileView::ConnectEvents() {
     connect(Lbl_ChangeNormal, &LinkLabel::clicked, this, [this] { Trap("LoadPaths", [this] { LoadPaths(false); }); });
     connect(Cmd_実行, &QToolButton::clicked, this, &Frm_FileView::ExecuteBackup);
     connect(Cmd_Cancel, &QPushButton::clicked, this, &Frm_FileView::Cmd_Cancel_Click);
-    connect(Cmd_Report, &LinkLabel::clicked, this, &Frm_FileView::CopyFileListToClipboard);
+    connect(Cmd_Report, &LinkLabel::clicked, this, &Frm_FileView::Cmd_Report_Click);
     connect(Cmd_Report, &LinkLabel::mousePressed, this,
             [this] { Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) - 1); });
-    connect(Cmd_Report, &LinkLabel::mouseReleased, this,
-            [this] { Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) + 1); });
+    // The click that follows the release acts with the keys held at the release.
+    connect(Cmd_Report, &LinkLabel::mouseReleased, this, [this](Qt::MouseButton, Qt::KeyboardModifiers modifiers) {
+        Look::SetFontSize(Cmd_Report, Look::FontSize(Cmd_Report) + 1);
+        reportModifiers_ = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    });
     connect(Lbl_ChangeReverse, &LinkLabel::mousePressed, this,
             [this](Qt::MouseButton, Qt::KeyboardModifiers modifiers) { Lbl_ChangeReverse_MouseDown(modifiers); });
     connect(Txt_CopyBase, &TextBox::filesDropped, this,
@@ -624,10 +628,7 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
     runHadFailures_ = false;
     runCancelled_ = false;
     auto job = std::make_unique<Cls_FileCopy>();
-    WindowObserver observer(*progress_, eventIntervalMicroseconds_);
-    runObserver_ = &observer;
-    Trap("RunCopyJob", [&] {
-        copyJob_ = job.get();
+    ObserveJob("RunCopyJob", *job, [&](WindowObserver& observer) {
         const std::string source = TextOf(Txt_CopyBase);
         const std::string destination = TextOf(Txt_CopyNew);
         CurrentPath元_ = source;
@@ -645,11 +646,83 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
         runHadFailures_ = job->HasFailures() && !job->WasAborted();
         if (refusalReason_.empty()) RecordHistory(*job, report);
     });
+    return success;
+}
+
+// A job that the window watches: the abort button reaches it, its paths go
+// to the message line, and the line shows the last one when it has ended.
+void Frm_FileView::ObserveJob(const char* source, Cls_FileCopy& job,
+                              const std::function<void(WindowObserver&)>& body) {
+    WindowObserver observer(*progress_, eventIntervalMicroseconds_);
+    runObserver_ = &observer;
+    Trap(source, [&] {
+        copyJob_ = &job;
+        body(observer);
+    });
     observer.Deliver();
     progress_->Flush();
     runObserver_ = nullptr;
     copyJob_ = nullptr;
-    return success;
+}
+
+// ---------------------------------------------------------------------------
+// Checking a backup
+
+// Shift alone held: the click checks the backup instead of handing out the list.
+void Frm_FileView::Cmd_Report_Click() {
+    const Qt::KeyboardModifiers held = reportModifiers_;
+    reportModifiers_ = Qt::NoModifier;
+    if (held == Qt::ShiftModifier) {
+        CheckBackup();
+    } else {
+        CopyFileListToClipboard();
+    }
+}
+
+// Compares what a run of the two boxes would copy with the copies there,
+// with the progress line and the abort button of a run. It changes nothing,
+// so it asks no confirmation.
+void Frm_FileView::CheckBackup() {
+    if (runInProgress_) return;
+    if (!ValidateRun()) return;
+    if (!CheckNotIntoItself()) return;
+    ToggleMessageArea();
+    {
+        RunScope scope(runInProgress_, [this] { ToggleMessageArea(); });
+        SetMousePointer(MousePointer::Hourglass);
+        auto job = std::make_unique<Cls_FileCopy>();
+        ObserveJob("CheckBackup", *job, [&](WindowObserver& observer) {
+            job->SetOptions(RunSetting::CheckFor(CurrentRunOptions()));
+            job->SetObserver(&observer);
+            observer.StartJob();
+            job->PFncBln_FileCopy_withCreateFolder();
+        });
+        SetMousePointer(MousePointer::Default);
+        if (!closeRequestedDuringRun_) ShowCheckResult(*job);
+    }
+    if (closeRequestedDuringRun_) close();
+}
+
+// The report in its own box, the list of differences and failures on the
+// clipboard and kept by the link; a refusal or an abort says only that.
+void Frm_FileView::ShowCheckResult(const Cls_FileCopy& job) {
+    const bool aborted = IsAbortRequested_ && job.WasAborted();
+    IsAbortRequested_ = false;
+    const int warning = MsgStyle::Ok + MsgStyle::Exclamation;
+    if (!job.GetStr_RefusalReason().empty()) {
+        ShowMessage(warning, "失敗しました。" + CrLf + job.GetStr_RefusalReason() + CrLf, CheckTitle);
+        return;
+    }
+    if (aborted) {
+        ShowMessage(warning, "処理を中止しました。" + CrLf, CheckTitle);
+        return;
+    }
+    const std::string list = job.getReport_CheckList();
+    reportFileList_ = list.empty() ? std::string("なし") : list;
+    const bool allEqual = !job.HasFailures() && !job.HasDifferences() && !job.EndedEarly();
+    ShowMessage(allEqual ? MsgStyle::Ok + MsgStyle::Information : warning, job.GetStr_CheckReport(), CheckTitle);
+    Cmd_Report->show();
+    CopyFileListToClipboard();
 }
 
 // A failure to keep the history is no failure of the run and asks for no

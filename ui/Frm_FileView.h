@@ -82,6 +82,9 @@ public:
     bool CheckNotSame(const std::string& a, const std::string& b);
     bool CheckFolderExists(QLineEdit* box, const std::string& name);
     void CopyFileListToClipboard();
+    // Shift and a click on the report link: the check of the two boxes'
+    // backup, ending with its report in a box and its list on the clipboard.
+    void CheckBackup();
 
     void EditSetting(bool update);
     void DeleteSetting();
@@ -123,6 +126,9 @@ private:
     // Running a backup.
     void RunConfirmedBackup();
     void Cmd_Cancel_Click();
+    void ObserveJob(const char* source, Cls_FileCopy& job, const std::function<void(WindowObserver&)>& body);
+    void Cmd_Report_Click();
+    void ShowCheckResult(const Cls_FileCopy& job);
 
     static int eventIntervalMicroseconds_;
 
@@ -141,6 +147,7 @@ private:
     bool runInProgress_ = false;
     bool selectionChangeSeen_ = false;
     std::string reportFileList_;
+    Qt::KeyboardModifiers reportModifiers_ = Qt::NoModifier;  // held at the last release on the report link
     std::string refusalReason_;
     std::string failureLines_;         // the last run's failures, one line each
     std::int64_t selectedFiles_ = 0;   // the files the last run selected

@@ -24,6 +24,7 @@ const std::pair<const char*, bool DriverOptions::*> kSwitches[] = {
     {"--no-trash", &DriverOptions::IsNoTrash},
     {"--keep-overwritten", &DriverOptions::IsKeepOverwritten},
     {"--no-keep-overwritten", &DriverOptions::IsNoKeepOverwritten},
+    {"--check", &DriverOptions::IsCheck},
 };
 
 bool AllDigits(const std::string& text) {
@@ -65,6 +66,10 @@ std::string DriverOptions::UsageText() {
            "                         files and folders only DESTINATION holds are still removed\n"
            "  --dry-run              print what the run would do (Copy, Remove, RemDir lines)\n"
            "                         and the report it would give; change nothing\n"
+           "  --check                compare every file the run would copy with its copy in\n"
+           "                         DESTINATION, by content; print one line per difference\n"
+           "                         (Differs, Missing, with --sync Extra) and the check's\n"
+           "                         report; copy, remove and change nothing\n"
            "  --no-trash             delete removed entries for good instead of moving them\n"
            "                         to the desktop trash, and keep no copy that is written over\n"
            "  --keep-overwritten     move a copy that is written over to the desktop trash\n"
@@ -83,7 +88,8 @@ std::string DriverOptions::UsageText() {
            "  --keep-readonly        leave read-only copies in DESTINATION untouched\n"
            "  --file-list            print the file list after the report\n"
            "  --help                 this text\n"
-           "Exit status: 0 success, 1 the run failed or was refused, 2 bad command line.\n";
+           "Exit status: 0 success (--check: every copy equals its source), 1 the run failed\n"
+           "or was refused (--check: also a difference), 2 bad command line.\n";
 }
 
 DriverOptions::Outcome DriverOptions::Parse(const std::vector<std::string>& args) {
@@ -202,5 +208,5 @@ RunOptions DriverOptions::ToRunOptions() const {
     // The pair of its own outweighs --no-trash, which covers both kinds.
     if (IsKeepOverwritten) options.keepOverwritten = true;
     if (IsNoKeepOverwritten) options.keepOverwritten = false;
-    return options;
+    return IsCheck ? RunSetting::CheckFor(options) : options;
 }

@@ -29,7 +29,8 @@ public:
     // The job's options: the main window's set-up of a run, with sub-folders
     // walked unless --no-subdirs and the folders and endings as given, then
     // what only the driver changes (date bounds, a list-only or dry run,
-    // names, dates in the list, read-only copies kept).
+    // names, dates in the list, read-only copies kept); with --check, the
+    // check of that run.
     RunOptions ToRunOptions() const;
     static std::string UsageText();
 
@@ -49,6 +50,7 @@ public:
     bool IsNoTrash = false;
     bool IsKeepOverwritten = false;
     bool IsNoKeepOverwritten = false;
+    bool IsCheck = false;
     std::vector<std::string> Folders;
     std::vector<std::string> Extensions;
     DateBound From;

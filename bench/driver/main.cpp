@@ -1,8 +1,10 @@
 // quorvel-driver [options] SOURCE DESTINATION
+// quorvel-driver --check [options] SOURCE DESTINATION
 // Runs one copy job set up the way the main window sets it up (sub-folders
 // walked, read-only copies made writable before they are overwritten, full
 // paths in the file list, no date check, nothing shown while it runs), with
-// the options changing one setting each, and prints the job's report.
+// the options changing one setting each, and prints the job's report; or
+// checks what such a run would copy against its copies.
 #include <cstdio>
 #include <new>
 #include <string>
@@ -23,6 +25,18 @@ void Print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+int Check(Cls_FileCopy& job, bool succeeded) {
+    Print(stdout, job.getReport_CheckList());
+    if (!job.getReport_CheckList().empty()) Print(stdout, "\r\n");
+    Print(stdout, job.GetStr_CheckReport());
+    if (!succeeded) Print(stderr, "quorvel-driver: 失敗しました。\n");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::perror("quorvel-driver: cannot write the report");
+        return kExitRunFailed;
+    }
+    return succeeded && !job.HasDifferences() ? kExitSuccess : kExitRunFailed;
+}
+
 int Run(const DriverOptions& options) {
     Cls_FileCopy job;
     job.SetOptions(options.ToRunOptions());
@@ -33,6 +47,7 @@ int Run(const DriverOptions& options) {
         Print(stderr, "quorvel-driver: " + job.GetStr_RefusalReason() + "\n");
         return kExitRunFailed;
     }
+    if (options.IsCheck) return Check(job, succeeded);
     if (options.IsDryRun) Print(stdout, job.getReport_Plan() + "\r\n");
     Print(stdout, options.IsListOnly ? job.GetStr_Reportリスト作成() : job.GetStr_Report());
     if (options.IsFileList) {

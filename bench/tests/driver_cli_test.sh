@@ -95,6 +95,23 @@ grep -q "^RemDir : $WORK/dry/dst/olddir"$'\r'"\$" "$WORK/dry.out" || fail "dry: 
 grep -q "コピーしたファイルの数　：【 1 】" "$WORK/dry.out" || fail "dry: no report"
 [ "$(snapshot)" = "$before" ] || fail "dry: the trees changed"
 
+# A check lists each difference, exits 1 when there is one and 0 when the
+# copies equal their sources, and changes nothing.
+mkdir -p "$WORK/check/src" "$WORK/check/dst"
+echo same >"$WORK/check/src/same"; cp "$WORK/check/src/same" "$WORK/check/dst/same"
+echo new >"$WORK/check/src/changed"; echo old >"$WORK/check/dst/changed"
+echo only >"$WORK/check/dst/extra"
+snapshot() { find "$WORK/check" -printf '%p %m %T@ %s\n' | sort; }
+before=$(snapshot)
+run check 1 --check --sync "$WORK/check/src" "$WORK/check/dst"
+grep -q "^Differs : $WORK/check/src/changed"$'\r'"\$" "$WORK/check.out" || fail "check: no Differs line"
+grep -q "^Extra : $WORK/check/dst/extra"$'\r'"\$" "$WORK/check.out" || fail "check: no Extra line"
+grep -q "内容が違うファイルの数：【 1 】" "$WORK/check.out" || fail "check: no report"
+[ "$(snapshot)" = "$before" ] || fail "check: the trees changed"
+cp "$WORK/check/src/changed" "$WORK/check/dst/changed"
+run check_equal 0 --check "$WORK/check/src" "$WORK/check/dst"
+grep -q "^照合を終えました。" "$WORK/check_equal.out" || fail "check_equal: the report does not come first"
+
 # The filter options reach the job's matching setters: a one-day window,
 # only .txt endings, no sub-folders, names in the list; nothing is created.
 mkdir -p "$WORK/dated/sub"

@@ -609,7 +609,85 @@ TEST(CommandLineTest, TrashSwitchesChangeWhatThePreferencesGive) {
     EXPECT_NE(CommandLine::UsageText().find("--no-keep-overwritten"), std::string::npos);
 }
 
-// The parser on its own: the forms of each option.
+// A check prints one line per difference, then its report, and exits 0 only
+// when every copy equals its source; it copies and changes nothing.
+struct CheckCase {
+    const char* name;
+    std::function<void(const TempDir&)> change;  // after the backup was made
+    int exitCode;
+    std::string firstLine;  // "@" stands for the temporary folder
+};
+
+class CommandModeCheckTest : public CommandModeTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(CommandModeCheckTest, PrintsTheDifferencesAndTheReport) {
+    const CheckCase& c = GetParam();
+    SaveDaily();
+    ASSERT_EQ(Run({QStringLiteral("--run"), QStringLiteral("Daily")}).exitCode, 0);
+    c.change(temp_);
+    const std::string backupBefore = TempDir::ReadFile(temp_ / "backup/a.txt");
+
+    const Result result = Run({QStringLiteral("--check"), QStringLiteral("Daily")});
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out << result.err;
+    std::string first = c.firstLine;
+    if (const std::size_t at = first.find('@'); at != std::string::npos) first.replace(at, 1, temp_.Path());
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')), first) << result.out;
+    EXPECT_EQ(result.out.find('\r'), std::string::npos) << "lines end in LF";
+    EXPECT_NE(result.out.find("照合を終えました。\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("照合したファイルの数：【 2 】\n"), std::string::npos) << result.out;
+    EXPECT_EQ(TempDir::ReadFile(temp_ / "backup/a.txt"), backupBefore);
+    EXPECT_FALSE(Copied("sub")) << "the setting's run walks no sub-folders, nor does its check";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Findings, CommandModeCheckTest,
+    ::testing::Values(
+        CheckCase{"AllEqual", [](const TempDir&) {}, 0, "照合を終えました。"},
+        CheckCase{"Differs", [](const TempDir& t) { t.WriteFile("backup/a.txt", "A"); }, 1,
+                  "Differs : @/source/a.txt"},
+        CheckCase{"Missing", [](const TempDir& t) { std::filesystem::remove(t / "backup/b.log"); }, 1,
+                  "Missing : @/source/b.log"},
+        // Newer than its copy: the run would copy it; the check compares content only.
+        CheckCase{"TouchedButEqual", [](const TempDir& t) { fstest::SetMtime(t / "source/a.txt", 2000000000, 0); }, 0,
+                  "照合を終えました。"}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CommandModeTest, CheckOfAFileThatCannotBeReadExitsOne) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to run as nobody");
+    SaveDaily();
+    ASSERT_EQ(Run({QStringLiteral("--run"), QStringLiteral("Daily")}).exitCode, 0);
+    fstest::GiveTreeToNobody(temp_);
+    fstest::SetMode(source_ + "/a.txt", 0000);
+    const Result result = Run({QStringLiteral("--check"), QStringLiteral("Daily")}, [] {
+        if (!fstest::BecomeNobody()) ::_exit(120);
+    });
+    EXPECT_EQ(result.exitCode, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("Failed : " + source_ + "/a.txt (アクセスが拒否されました)\n"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("照合できなかったファイルの数：【 1 】\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("失敗しました。"), std::string::npos) << result.err;
+}
+
+TEST_F(CommandModeTest, CheckRefusalsAndUsageErrors) {
+    SaveSettings({{"Daily", source_, destination_}, {"NoSource", temp_ / "missing", destination_}});
+    for (const char* title : {"Nothing", "NoSource"}) {
+        const Result result = Run({QStringLiteral("--check"), QString::fromUtf8(title)});
+        EXPECT_EQ(result.exitCode, 3) << title << ": " << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    const std::vector<QStringList> usage = {
+        {QStringLiteral("--check")},
+        {QStringLiteral("--check"), QStringLiteral("Daily"), QStringLiteral("--run"), QStringLiteral("Daily")},
+        {QStringLiteral("--check"), QStringLiteral("Daily"), QStringLiteral("--check"), QStringLiteral("Daily")},
+        {QStringLiteral("--check"), QStringLiteral("Daily"), QStringLiteral("--dry-run")},
+    };
+    for (const QStringList& line : usage) EXPECT_EQ(Run(line).exitCode, 2) << line.join(' ').toStdString();
+    EXPECT_FALSE(temp_.Exists("backup"));
+    const Result help = Run({QStringLiteral("--help")});
+    EXPECT_NE(help.out.find("--check TITLE"), std::string::npos);
+}
+
 // Every option --help names, the manual page explains.
 TEST_F(CommandModeTest, ManualPageListsEveryOptionOfTheHelp) {
     const Result help = Run({QStringLiteral("--help")});
@@ -632,6 +710,7 @@ TEST_F(CommandModeTest, ManualPageListsEveryOptionOfTheHelp) {
     for (const std::string& option : helpOptions) EXPECT_TRUE(manualOptions.count(option)) << option << " is not in the manual page";
 }
 
+// The parser on its own: the forms of each option.
 TEST(CommandLineTest, ReadsEachFormOfTheOptions) {
     CommandLine line;
     ASSERT_EQ(line.Parse({}), CommandLine::Outcome::Ok);

@@ -909,6 +909,79 @@ TEST_F(FileViewTest, ReportLinkShrinksWhilePressed) {
     EXPECT_TRUE(ClipboardText().empty());  // no run yet: the link holds no list
 }
 
+// Shift and a click on the report link compares the two boxes' backup:
+// the progress line and the abort button of a run, no confirmation, the
+// report in its own box and the differences on the clipboard and the link.
+TEST_F(FileViewTest, ShiftClickOnTheReportLinkChecksTheBackup) {
+    for (const char* side : {"src", "dst"}) {
+        temp_.WriteFile(std::string(side) + "/a.txt", "alpha");
+        temp_.WriteFile(std::string(side) + "/sub/c.txt", "gamma");
+    }
+    temp_.WriteFile("src/b.txt", "beta");
+    temp_.WriteFile("dst/sub/c.txt", "GAMMA");
+    Open();
+    window_->LimitItem().SetIsSubDir(true);
+    const std::string source = temp_ / "src";
+    SetPaths(source, temp_ / "dst");
+    ReportLink()->show();
+    bool ranWithTheLine = false;
+    DuringRun([&] { ranWithTheLine = !OptionArea()->isHidden() && window_->IsRunning(); });
+    ScriptedMessageBoxBackend boxes;
+
+    Click(ReportLink(), Qt::ShiftModifier);
+
+    EXPECT_TRUE(ranWithTheLine);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].title, "照合の結果");
+    EXPECT_EQ(boxes.Boxes()[0].style, 48);
+    EXPECT_EQ(boxes.Boxes()[0].prompt, "照合を終えました。\r\n" + std::string(49, '-') +
+                                           "\r\n照合したファイルの数：【 3 】\r\n内容が違うファイルの数：【 1 】\r\n"
+                                           "コピー先に無いファイルの数：【 1 】\r\n\r\n"
+                                           "指定ディレクトリ配下の全ファイル数：【 3 】\r\n");
+    const std::string list = "Missing : " + JoinPath(source, "b.txt") + CrLf + "Differs : " + source + "/sub/c.txt" + CrLf;
+    EXPECT_EQ(ClipboardText(), list);
+    EXPECT_FALSE(temp_.Exists("dst/b.txt"));
+    EXPECT_EQ(TempDir::ReadFile(temp_ / "dst/sub/c.txt"), "GAMMA");
+    EXPECT_FALSE(ReportLink()->isHidden());
+    ExpectIdle();
+
+    // A plain click hands out the check's list again; once the copies are
+    // equal, the box says so with the information icon and the list is empty.
+    SetClipboardText("other");
+    Click(ReportLink());
+    EXPECT_EQ(ClipboardText(), list);
+    temp_.WriteFile("dst/b.txt", "beta");
+    temp_.WriteFile("dst/sub/c.txt", "gamma");
+    Click(ReportLink(), Qt::ShiftModifier);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].style, 64);
+    EXPECT_EQ(ClipboardText(), "なし");
+    // Shift with another key held is no check.
+    Click(ReportLink(), Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+TEST_F(FileViewTest, AbortStopsACheckAndSaysSo) {
+    temp_.WriteFile("src/root.txt", "r");
+    temp_.WriteFile("src/sub1/a.txt", "a");
+    Open();
+    window_->LimitItem().SetIsSubDir(true);
+    SetPaths(temp_ / "src", temp_ / "dst");
+    ReportLink()->show();
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Yes);
+    WhileShowing("src/root.txt", [&] { Click(Abort()); });
+
+    Click(ReportLink(), Qt::ShiftModifier);
+
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[0].title, "中断確認");
+    EXPECT_EQ(boxes.Boxes()[1].title, "照合の結果");
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "処理を中止しました。\r\n");
+    EXPECT_FALSE(temp_.Exists("dst"));
+    ExpectIdle();
+}
+
 TEST_F(FileViewTest, UnchangedRerunCopiesNothingAndListsNone) {
     temp_.WriteFile("src/a.txt", "alpha");
     Open();
