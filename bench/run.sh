@@ -32,7 +32,8 @@
 #
 # Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
 # cp -a over the tree's top-level entries, and the floor: the same folders and
-# files made from <cores> threads that each take whole folders. A driver run
+# files made from <cores> threads that each take whole folders; for large
+# files also dd oflag=direct, the disk's direct-write rate. A driver run
 # that writes flushes the destination's file system before it reports, so
 # every peer of a full copy or a synchronize is timed with the same flush
 # after it (`sync -f DEST`; the floor's --flush); re-runs write nothing and
