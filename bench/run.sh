@@ -4,7 +4,7 @@
 # memory.
 #
 # usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large]
-#                            [--only NAME,...]
+#                            [--only NAME,...] [--seed N]
 #
 #   --files N   files of the 20,000-file tree (default 20000)
 #   --runs N    counted runs per tool after one warm-up (default 5)
@@ -12,11 +12,29 @@
 #   --large     adds the tree of 1,000,000 empty files (long: every peer, six rounds)
 #   --only      runs only the named scenarios, e.g. --only many_full_copy,million;
 #               --only ntfs_drive,sshfs_share times the USB drive and the share alone
+#   --seed N    the seed of the tools' order (default: a new one, printed with the table)
+#
+# The tools take turns in a new order every round, drawn from the seed (see
+# bench/order): within each block of counted rounds every tool runs once in
+# every position, and no tool keeps following the same one, so no tool
+# measures another's after-effects every time. rclone leaves the machine slow
+# for a while after it wrote a tree, so its runs (any tool with "rclone" in
+# its name) come in rounds of their own after all the others' of the same
+# measurement, followed by a settle step before anything else is timed: a
+# sync, the page cache dropped when run as root, and a wait until the disk
+# has had no write for two seconds (at most 30 s; other programs may keep it
+# busy). The table gives the load average (1 minute) read before each row's
+# measurement started: a busy machine shows there.
+#
+# Removals of the synchronize runs never reach the user's trash: the driver
+# runs them with --no-trash, and every tool runs with XDG_DATA_HOME inside
+# the benchmark's own folder.
 #
 # Peers: cp -a, rsync -a, rclone (16 transfers and checkers), xargs -P<cores>
 # (a check: rclone check, diff -rq)
 # cp -a over the tree's top-level entries, and the floor: the same folders and
-# files made from <cores> threads that each take whole folders. A driver run
+# files made from <cores> threads that each take whole folders; for large
+# files also dd oflag=direct, the disk's direct-write rate. A driver run
 # that writes flushes the destination's file system before it reports, so
 # every peer of a full copy or a synchronize is timed with the same flush
 # after it (`sync -f DEST`; the floor's --flush); re-runs write nothing and
@@ -37,12 +55,13 @@ set -euo pipefail
 
 usage() {
     cat >&2 <<'EOF'
-usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large] [--only NAME,...]
+usage: bash bench/run.sh BUILD [--files N] [--runs N] [--scale F] [--large] [--only NAME,...] [--seed N]
   --files N   files of the 20,000-file tree (default 20000)
   --runs N    counted runs per tool after one warm-up (default 5)
   --scale F   multiplies every tree's file count (0.1 for a quick look)
   --large     adds the tree of 1,000,000 empty files (long: every peer, six rounds)
   --only      runs only the named scenarios (see SCENARIOS in this script)
+  --seed N    the seed of the tools' order in every round (default: a new one, printed)
 EOF
     exit 2
 }
@@ -56,6 +75,7 @@ RUNS=5
 SCALE=1
 LARGE=0
 ONLY=
+SEED=$((SRANDOM % 1000000))
 while [ $# -gt 0 ]; do
     case $1 in
         --files) [ $# -ge 2 ] || usage; FILES=$2; shift 2 ;;
@@ -63,11 +83,13 @@ while [ $# -gt 0 ]; do
         --scale) [ $# -ge 2 ] || usage; SCALE=$2; shift 2 ;;
         --large) LARGE=1; shift ;;
         --only) [ $# -ge 2 ] || usage; ONLY=$2; shift 2 ;;
+        --seed) [ $# -ge 2 ] || usage; SEED=$2; shift 2 ;;
         *) usage ;;
     esac
 done
 [[ $FILES =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --files needs a positive number" >&2; exit 2; }
 [[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "run.sh: --runs needs a positive number" >&2; exit 2; }
+[[ $SEED =~ ^[0-9]{1,18}$ ]] || { echo "run.sh: --seed needs a number" >&2; exit 2; }
 [[ $SCALE =~ ^([0-9]+\.?[0-9]*|\.[0-9]+)$ ]] && awk -v s="$SCALE" 'BEGIN { exit !(s > 0) }' ||
     { echo "run.sh: --scale needs a positive number" >&2; exit 2; }
 
@@ -82,7 +104,8 @@ DRIVER=$BUILD/bench/quorvel-driver
 TREEGEN=$BUILD/bench/quorvel-treegen
 PEAKRSS=$BUILD/bench/quorvel-peakrss
 FLOOR=$BUILD/bench/quorvel-floor
-for tool in "$DRIVER" "$TREEGEN" "$PEAKRSS" "$FLOOR"; do
+ORDER=$BUILD/bench/quorvel-order
+for tool in "$DRIVER" "$TREEGEN" "$PEAKRSS" "$FLOOR" "$ORDER"; do
     [ -x "$tool" ] || { echo "run.sh: $tool missing; build first (make build)" >&2; exit 1; }
 done
 for peer in rsync rclone; do
@@ -93,6 +116,7 @@ RSS_LIMIT_KIB=$((64 * 1024))
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench.XXXXXX")
 cleanup() {
+    stop_busy_loops
     unmount_drive
     stop_share_server
     chmod -R u+w "$WORK" 2>/dev/null || true
@@ -112,9 +136,15 @@ FILE_COUNT=0    # files in the tree the current scenario copies
 TOP_LIST=       # the tree's top-level entries, NUL-separated, for xargs
 LARGE_TREE=0    # 1 while the scenario of --large runs
 declare -A TOOL_FILES=()
+declare -A TOOL_LOAD=()   # the load average before the tool's measurement
+MEASUREMENTS=0            # measurements so far: each draws its own order
+BUSY_LOOPS=()             # pids of the busy loops while a loaded run is timed
 # rclone wants a configuration file even for local paths.
 export RCLONE_CONFIG=$WORK/rclone.conf
 : >"$RCLONE_CONFIG"
+# Whatever a tool would put in the desktop trash lands in the benchmark's folder.
+export XDG_DATA_HOME=$WORK/data
+mkdir -p "$XDG_DATA_HOME"
 
 note() { echo "== $*" >&2; }
 
@@ -138,23 +168,71 @@ timed() {
     fi
 }
 
+load_average() { cut -d ' ' -f 1 /proc/loadavg; }
+
 # measure PREPARE TOOL...: one warm-up round, then RUNS counted rounds; the
-# tools take turns within a round so a drift of the machine hits all alike.
+# tools take turns within a round, in the order quorvel-order draws for this
+# measurement, so a drift of the machine hits all alike. Tools with "rclone"
+# in their name get their rounds after the others', then the machine settles.
 measure() {
-    local prepare=$1 round tool
+    local prepare=$1 tool kind apart=0 line
     shift
+    local order_args=(--seed "$SEED" --stream "$MEASUREMENTS" --runs "$RUNS")
+    MEASUREMENTS=$((MEASUREMENTS + 1))
     for tool in "$@"; do
         rm -f "$WORK/times.$tool" "$WORK/rss.$tool"
         TOOL_FILES[$tool]=$FILE_COUNT
+        TOOL_LOAD[$tool]=$(load_average)
+        if [[ $tool == *rclone* ]]; then
+            order_args+=(--apart "$tool")
+            apart=1
+        else
+            order_args+=("$tool")
+        fi
     done
-    for ((round = 0; round <= RUNS; round++)); do
-        COUNTING=$((round > 0 ? 1 : 0))
-        for tool in "$@"; do
+    local rounds=()
+    mapfile -t rounds < <("$ORDER" "${order_args[@]}")
+    [ ${#rounds[@]} -gt 0 ] || { echo "run.sh: quorvel-order gave no rounds" >&2; exit 1; }
+    for line in "${rounds[@]}"; do
+        read -r kind line <<<"$line"
+        COUNTING=$([ "$kind" = counted ] && echo 1 || echo 0)
+        echo "$kind: $line" >>"$WORK/order.log"
+        for tool in $line; do
+            # The rclone group's load is read when it starts, after the others.
+            [ "$COUNTING" = 1 ] || [[ $tool != *rclone* ]] || TOOL_LOAD[$tool]=$(load_average)
             "$prepare"
             CURRENT_TOOL=$tool
             "$tool"
         done
     done
+    [ "$apart" = 0 ] || settle
+}
+
+# The write rate of the disk that holds the benchmark's folder, in sectors
+# since boot; empty when the disk gives no statistics.
+sectors_written() {
+    local device
+    device=$(stat -c '%Hd:%Ld' "$WORK")
+    awk '{ print $7 }' "/sys/dev/block/$device/stat" 2>/dev/null || true
+}
+
+# settle: after rclone's runs, before anything else is timed. Its dirty pages
+# and cached trees go (caches only as root), then the disk gets up to 30 s
+# until it has written nothing for two seconds running.
+settle() {
+    local quiet=0 waited=0 before after
+    sync
+    [ "$(id -u)" != 0 ] || echo 3 >/proc/sys/vm/drop_caches
+    before=$(sectors_written)
+    [ -n "$before" ] || { sleep 2; return 0; }
+    while [ "$quiet" -lt 2 ] && [ "$waited" -lt 30 ]; do
+        sleep 1
+        waited=$((waited + 1))
+        after=$(sectors_written)
+        if [ "$after" = "$before" ]; then quiet=$((quiet + 1)); else quiet=0; fi
+        before=$after
+    done
+    note "settled after rclone's runs in $waited s"
 }
 
 median_us() { sort -n "$WORK/times.$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -179,11 +257,11 @@ add_row() {
         DRIVER_PEAK_KIB=$peak
     fi
     ROWS+=("$(awk -v s="$scenario" -v l="$label" -v a="$ours" -v fa="${TOOL_FILES[$tool]}" -v pl="$peer_label" \
-        -v b="$theirs" -v fb="${TOOL_FILES[$peer]}" -v t="$target" -v m="$peak" 'BEGIN {
+        -v b="$theirs" -v fb="${TOOL_FILES[$peer]}" -v t="$target" -v m="$peak" -v load="${TOOL_LOAD[$tool]}" 'BEGIN {
             ua = a / fa; ub = b / fb; r = ua / ub
             verdict = (t == "-") ? "-" : sprintf("<= %-4s %-4s", t, (r <= t ? "ok" : "OVER"))
-            printf "| %-46s | %-26s | %8.3f s | %8.2f | %-28s | %8.3f s | %8.2f | %6.3f | %-12s | %6.1f MiB |",
-                s, l, a / 1e6, ua, pl, b / 1e6, ub, r, verdict, m / 1024 }')")
+            printf "| %-46s | %-26s | %8.3f s | %8.2f | %-28s | %8.3f s | %8.2f | %6.3f | %-12s | %6.1f MiB | %6.2f |",
+                s, l, a / 1e6, ua, pl, b / 1e6, ub, r, verdict, m / 1024, load }')")
     note "${ROWS[-1]}"
 }
 
@@ -805,19 +883,203 @@ scenario_check() {
     drop_tree check_large
 }
 
-SCENARIOS=(full_copy rerun_date_check synchronize main_window syscalls many_full_copy many_rerun check many_synchronize
-    one_folder deep_tree ntfs_drive sshfs_share million)
+# --- the 100,000-file tree under load and after rclone -------------------------
+
+# Busy loops, one a core, run only while a loaded tool is timed.
+start_busy_loops() {
+    local core
+    for ((core = 0; core < CORES; core++)); do
+        bash -c 'while :; do :; done' &
+        BUSY_LOOPS+=($!)
+    done
+}
+
+stop_busy_loops() {
+    [ ${#BUSY_LOOPS[@]} -gt 0 ] || return 0
+    kill "${BUSY_LOOPS[@]}" 2>/dev/null || true
+    wait "${BUSY_LOOPS[@]}" 2>/dev/null || true
+    BUSY_LOOPS=()
+}
+
+loaded() {
+    start_busy_loops
+    "$@"
+    stop_busy_loops
+}
+
+loaded_driver() { loaded full_driver; }
+loaded_xargs() { loaded full_xargs; }
+
+scenario_many_loaded() {
+    many_tree
+    local label="full copy, $(count "$FILE_COUNT") files, $CORES busy loops"
+    note "$label"
+    measure empty_destination loaded_driver loaded_xargs
+    add_row "$label" "driver" loaded_driver "$XARGS_LABEL (same load)" loaded_xargs 1.0
+    remove_folder "$DST"
+}
+
+# Both pinned to the first two processors; xargs runs as many copies as it has.
+two_core_driver() { timed taskset -c 0,1 "$DRIVER" "$SRC" "$DST"; }
+two_core_xargs() { flushed taskset -c 0,1 xargs -0 -r -a "$TOP_LIST" -P 2 -n 1 cp -a -t "$DST"; }
+
+scenario_many_two_cores() {
+    local label="full copy, two cores (taskset -c 0,1)"
+    if [ "$CORES" -lt 2 ] || ! command -v taskset >/dev/null; then
+        not_run "$label" "two processors and taskset"
+        return 0
+    fi
+    many_tree
+    label="full copy, $(count "$FILE_COUNT") files, on two cores"
+    note "$label"
+    measure empty_destination two_core_driver two_core_xargs
+    add_row "$label" "driver" two_core_driver "xargs -P2 cp -a, same cores" two_core_xargs 1.0
+    remove_folder "$DST"
+}
+
+# rclone's copy of the tree written, removed and flushed; then the source is
+# read once more, as before every full copy, and the driver's copy is timed.
+full_driver_after_rclone() {
+    remove_folder "$DST"
+    mkdir "$DST"
+    if ! rclone copy --transfers 16 --checkers 16 "$SRC" "$DST" >"$WORK/rclone.out" 2>&1; then
+        echo "run.sh: rclone copy failed:" >&2
+        head -5 "$WORK/rclone.out" >&2
+        FAILED=1
+    fi
+    remove_folder "$DST"
+    mkdir "$DST"
+    sync
+    warm_source "$SRC"
+    full_driver
+}
+
+scenario_after_rclone() {
+    many_tree
+    local label="full copy after rclone's, $(count "$FILE_COUNT") files"
+    note "$label"
+    empty_destination
+    COUNTING=0 full_driver_after_rclone
+    verify_mirror "$SRC" "$DST" "$label"
+    measure empty_destination full_driver full_driver_after_rclone
+    add_row "$label" "driver after rclone copy" full_driver_after_rclone "driver, its own full copy" full_driver 1.2
+    remove_folder "$DST"
+}
+
+# --- large files ---------------------------------------------------------------
+# Sizes scale with --scale. Each scenario checks the free space first and
+# removes its files when done.
+
+# have_room BYTES LABEL: whether the benchmark's disk holds BYTES and 1 GiB
+# more; if not, the row is not run and says so.
+have_room() {
+    local free
+    free=$(df --output=avail -B1 "$WORK" | tail -1)
+    [ "$free" -ge $(($1 + (1 << 30))) ] && return 0
+    not_run "$2" "$((($1 >> 30) + 2)) GiB of free disk space, $((free >> 30)) GiB free"
+    return 1
+}
+
+# big_tree NAME FILES MIB SEED: FILES random files of MIB MiB.
+big_tree() {
+    make_tree "$1" "$2 random file(s) of $3 MiB" --files 0 --layout flat --big "$2" --big-mib "$3" --seed "$4"
+    use_tree "$1"
+}
+
+# The disk's direct-write rate: one of the files, from memory, past the page cache.
+direct_dd() { timed dd if="$SRC/big0.bin" of="$DST/direct.bin" bs=64M oflag=direct conv=fsync status=none; }
+
+# add_rate_row SCENARIO TOOL TOOL_BYTES PEER_LABEL PEER PEER_BYTES TARGET: the
+# tool's MB/s against the peer's; the ratio must reach TARGET.
+add_rate_row() {
+    local scenario=$1 tool=$2 bytes=$3 peer_label=$4 peer=$5 peer_bytes=$6 target=$7
+    if [ ! -s "$WORK/times.$tool" ] || [ ! -s "$WORK/times.$peer" ]; then
+        ROWS+=("$(printf '| %-46s | %-26s | no completed run of it or of %s' "$scenario" "$tool" "$peer_label")")
+        FAILED=1
+        note "${ROWS[-1]}"
+        return 0
+    fi
+    ROWS+=("$(awk -v s="$scenario" -v a="$(median_us "$tool")" -v ba="$bytes" -v pl="$peer_label" \
+        -v b="$(median_us "$peer")" -v bb="$peer_bytes" -v t="$target" -v m="$(peak_kib "$tool")" \
+        -v load="${TOOL_LOAD[$tool]}" 'BEGIN {
+            ra = ba / a; rb = bb / b; r = ra / rb
+            printf "| %-46s | %-26s | %8.3f s | %8s | %-28s | %8.3f s | %8s | %6.3f | >= %-4s %-4s | %6.1f MiB | %6.2f |",
+                s, sprintf("driver, %d MB/s", ra), a / 1e6, "-", sprintf("%s, %d MB/s", pl, rb), b / 1e6, "-",
+                r, t, (r >= t ? "ok" : "LOW"), m / 1024, load }')")
+    note "${ROWS[-1]}"
+}
+
+scenario_large_files() {
+    local files=4 mib label
+    mib=$(scaled 1024)
+    label="full copy, $files random files of $mib MiB"
+    # The source, its copy and dd's file.
+    have_room $(((2 * files + 1) * mib << 20)) "$label" || return 0
+    big_tree large "$files" "$mib" 9
+    note "$label"
+    empty_destination
+    COUNTING=0 full_driver
+    verify_mirror "$SRC" "$DST" "$label"
+    measure empty_destination full_driver full_cp direct_dd
+    add_row "$label" "driver" full_driver "cp -a" full_cp 1.0
+    add_rate_row "$label" full_driver $((files * mib << 20)) "dd oflag=direct" direct_dd $((mib << 20)) 0.9
+    remove_folder "$DST"
+    drop_tree large
+}
+
+# One large file changed in its middle since its copy was made: the copy
+# gets its old middle and its old time back before every run, so each tool
+# finds the same single file to copy.
+CHANGED_MIB=0
+old_middle_destination() {
+    dd if="$WORK/old-middle" of="$DST/big0.bin" bs=1M seek=$((CHANGED_MIB / 2)) conv=notrunc status=none
+    touch -r "$WORK/old-stamp" "$DST/big0.bin"
+    sync
+}
+
+update_cp() { flushed cp -au "$SRC/." "$DST/"; }
+
+scenario_changed_large() {
+    local label
+    CHANGED_MIB=$(scaled 1024)
+    label="one $CHANGED_MIB MiB file changed in its middle"
+    # The source and its copy.
+    have_room $((2 * CHANGED_MIB << 20)) "$label" || return 0
+    big_tree changed 1 "$CHANGED_MIB" 10
+    note "$label"
+    remove_folder "$DST"
+    parallel_copy "$SRC" "$DST"
+    touch -r "$DST/big0.bin" "$WORK/old-stamp"
+    dd if="$SRC/big0.bin" of="$WORK/old-middle" bs=1M skip=$((CHANGED_MIB / 2)) count=1 status=none
+    dd if=/dev/urandom of="$SRC/big0.bin" bs=1M seek=$((CHANGED_MIB / 2)) count=1 conv=notrunc status=none
+    sync
+    COUNTING=0 rerun_driver
+    expect_copied_count 1 "$label"
+    verify_mirror "$SRC" "$DST" "$label"
+    old_middle_destination
+    cmp -s "$SRC/big0.bin" "$DST/big0.bin" && { echo "run.sh: $label: the old copy was not put back" >&2; FAILED=1; }
+    measure old_middle_destination rerun_driver update_cp
+    add_row "$label" "driver --date-check" rerun_driver "cp -au; sync -f" update_cp 1.0
+    remove_folder "$DST"
+    drop_tree changed
+    rm -f "$WORK/old-middle" "$WORK/old-stamp"
+}
+
+SCENARIOS=(full_copy rerun_date_check synchronize main_window syscalls many_full_copy many_loaded many_two_cores
+    after_rclone many_rerun check many_synchronize large_files changed_large one_folder deep_tree ntfs_drive sshfs_share
+    million)
 
 # --- main ------------------------------------------------------------------
 
 print_table() {
     echo
     echo "Quorvel copy benchmark on $CORES cores: median of $RUNS runs after one warm-up; µs per file of the tree"
+    echo "tools in a new order every round, seed $SEED (--seed $SEED repeats it); rclone's runs apart, then a settle"
     # "µ" is two bytes, which printf counts as two columns.
-    printf '| %-46s | %-26s | %10s | %9s | %-28s | %10s | %9s | %6s | %-12s | %10s |\n' \
-        "scenario" "tool" "median" "µs/file" "compared with" "median" "µs/file" "ratio" "target" "tool RSS"
+    printf '| %-46s | %-26s | %10s | %9s | %-28s | %10s | %9s | %6s | %-12s | %10s | %6s |\n' \
+        "scenario" "tool" "median" "µs/file" "compared with" "median" "µs/file" "ratio" "target" "tool RSS" "load"
     local width line=
-    for width in 48 28 12 10 30 12 10 8 14 12; do
+    for width in 48 28 12 10 30 12 10 8 14 12 8; do
         line+="|$(printf -- '-%.0s' $(seq "$width"))"
     done
     echo "$line|"
@@ -832,6 +1094,7 @@ print_table() {
 
 main() {
     BASE_FILES=$(scaled "$FILES")
+    note "the tools' order comes from seed $SEED (--seed $SEED repeats it)"
     local scenario
     if [ -n "$ONLY" ]; then
         IFS=, read -r -a SCENARIOS <<<"$ONLY"
