@@ -15,7 +15,8 @@ void FileTransfer::Run(FileOutcome& outcome) const {
         } else if (task.kind == FileTask::Kind::DecideBatch) {
             RunBatch(outcome);
         } else if (task.kind != FileTask::Kind::Decide || (SelectAndDecide(outcome) && !options_.dryRun)) {
-            const int error = task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target);
+            const int error = task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target,
+                                                      &largeCopies_);
             if (error != 0) Fail(outcome, error);
         }
     } catch (const std::exception& error) {

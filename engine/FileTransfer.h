@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/EntryRemover.h"
+#include "engine/LargeCopyLane.h"
 #include "engine/RunOptions.h"
 #include "engine/RunTypes.h"
 #include "engine/Selection.h"
@@ -36,4 +37,6 @@ private:
     const RunOptions& options_;
     const Selection& selection_;
     const EntryRemover& remover_;
+    // Shared by every thread that runs this run's copies.
+    mutable LargeCopyLane largeCopies_;
 };
