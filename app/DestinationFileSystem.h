@@ -16,7 +16,7 @@
 // type alone decides.
 //
 // What the copy code finds out on the way (the kernel refusing an anonymous
-// file, a no-replace rename or a hard link) is remembered here too, so that
+// file, a no-replace rename, a hard link or a clone) is remembered here too, so that
 // it is tried and refused once, not once a file.
 class DestinationFileSystem {
 public:
@@ -54,6 +54,7 @@ public:
     std::atomic<bool> anonymousFilesRefused{false};
     std::atomic<bool> noReplaceRenameRefused{false};
     std::atomic<bool> hardLinksRefused{false};
+    std::atomic<bool> clonesRefused{false};
 
     // What the type alone says (the tests and a failed probe use these).
     static std::int64_t GranularityOfType(const std::string& type);

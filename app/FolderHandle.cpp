@@ -123,9 +123,9 @@ bool SourceMoved(const struct stat& before, const struct stat& after) {
 // that moves again fails with SourceChanged. `info` ends as the status the
 // copy's content belongs to, so the copy is only ever stamped with a time
 // its content matches.
-int CopyStableContent(int in, int out, struct stat& info, const std::string& name) {
+int CopyStableContent(int in, int out, struct stat& info, const std::string& name, DestinationFileSystem& fs) {
     for (int round = 1;; ++round) {
-        if (const int error = PosixFileCopy::CopyContent(in, out, info)) return error;
+        if (const int error = PosixFileCopy::CopyContent(in, out, info, nullptr, &fs.clonesRefused)) return error;
         if (ContentHookSet.load(std::memory_order_acquire)) CallContentHook(name, round);
         struct stat after {};
         if (::fstat(in, &after) != 0) return errno;
@@ -146,9 +146,9 @@ int SetFileMode(int fd, mode_t mode, const DestinationFileSystem& fs) {
 
 // `modeIsSet`: the copy was created with the permission bits of `info`.
 int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std::string& name,
-                  const DestinationFileSystem& fs) {
+                  DestinationFileSystem& fs) {
     const mode_t created = info.st_mode & 0777;
-    if (const int error = CopyStableContent(in, out, info, name)) return error;
+    if (const int error = CopyStableContent(in, out, info, name, fs)) return error;
     const mode_t mode = info.st_mode & 0777;
     if (!modeIsSet || mode != created) {
         if (const int error = SetFileMode(out, mode, fs)) return error;
@@ -584,7 +584,7 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
 EntryStatus FolderHandle::Status(const std::string& name) const { return StatusAt(fd_, name.c_str()); }
 
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
-                               const std::string& name, const EntryStatus& target,
+                               const std::string& name, const EntryStatus& target, CopyPacer* pacer,
                                const OldCopyKeeper* keeper) const {
     if (const int error = CopyRefusal(target)) return error;
     DestinationFileSystem& fs = FileSystem();
@@ -601,6 +601,17 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     if (::fstat(in.Get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return NotRegularFile;
     if (static_cast<std::uint64_t>(info.st_size) > fs.LargestFile()) return TooLarge;
+    struct Paced {
+        CopyPacer* pacer;
+        std::uint64_t size;
+        ~Paced() {
+            if (pacer) pacer->EndCopy(size);
+        }
+    } paced{nullptr, static_cast<std::uint64_t>(info.st_size)};
+    if (pacer) {
+        pacer->BeginCopy(paced.size);
+        paced.pacer = pacer;
+    }
     const int error = target.kind == EntryKind::Absent
                           ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs)
                           : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs, keeper);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CopyPacer.h"
 #include "app/FileSystemObject.h"
 
 class DestinationFileSystem;
@@ -99,13 +100,15 @@ public:
     // file that differs only in letter case at `name` where the file system
     // ignores case (CaseClash) and a source larger than it holds (TooLarge,
     // before anything is written). A file system that keeps no permission
-    // bits gets the copy without them.
+    // bits gets the copy without them. `pacer`, when given, is told of the
+    // copy once the source's size is known and nothing is written yet.
     //
     // `keeper`, when given, is asked just before a complete copy takes the
     // place of an old one, so that the old copy can be kept elsewhere.
     class OldCopyKeeper;
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
-                     const EntryStatus& target, const OldCopyKeeper* keeper = nullptr) const;
+                     const EntryStatus& target, CopyPacer* pacer = nullptr,
+                     const OldCopyKeeper* keeper = nullptr) const;
     // Not an errno value (those are positive, and the kernel's negated ones
     // lie above -4096): the source changed during its copy and again during
     // the copy made once more.

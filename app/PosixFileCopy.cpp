@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,14 +15,66 @@ namespace {
 
 using PosixFileCopy::Side;
 
+// A copy this large or larger goes to the disk as it is written.
+const off_t StreamedSize = off_t{32} << 20;
+// What one in-kernel copy moves, and what the disk is handed at a time.
+const off_t Piece = off_t{16} << 20;
+// Written bytes the disk may still be working on while the copy goes on:
+// enough that it never runs dry, little enough that memory holds no more of
+// the file than that waiting for it.
+const off_t InFlight = 4 * Piece;
+
 int Failed(Side& side, Side which, int error) {
     side = which;
     return error;
 }
 
+// Answers of a file system that has no such call.
+bool NoSuchCall(int error) { return error == ENOSYS || error == EINVAL || error == ESPIPE || error == EOPNOTSUPP; }
+
+// Hands a large copy's written pieces to the disk as they come, and waits
+// for those a few pieces back: the disk writes while the copy reads, and a
+// flush afterwards finds at most the last pieces still in memory. A file
+// system without the call is left to flush as it does. An error of the
+// writing itself fails the copy; the flush after it would report it too.
+class Writeback {
+public:
+    Writeback(int out, bool on) : out_(out), on_(on) {}
+    bool On() const { return on_; }
+
+    // The copy's data now reaches `end`. 0 or an errno value.
+    int Reached(off_t end) {
+        if (!on_ || end - started_ < Piece) return 0;
+        if (const int error = Range(started_, end, SYNC_FILE_RANGE_WRITE)) return error;
+        started_ = end;
+        if (started_ - waited_ <= InFlight) return 0;
+        const off_t upTo = started_ - InFlight;
+        const int error = Range(waited_, upTo,
+                                SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        waited_ = upTo;
+        return error;
+    }
+
+private:
+    int Range(off_t from, off_t to, unsigned flags) {
+        while (::sync_file_range(out_, from, to - from, flags) != 0) {
+            if (errno == EINTR) continue;
+            if (!NoSuchCall(errno)) return errno;
+            on_ = false;
+            break;
+        }
+        return 0;
+    }
+
+    int out_;
+    bool on_;
+    off_t started_ = 0;  // handed to the disk up to here
+    off_t waited_ = 0;   // on the disk up to here
+};
+
 // Copies bytes [from, to) of `in` to the same offsets of `out` through a
 // user-space buffer; `to` < 0 means up to the end of the file.
-int CopyByBuffer(int in, int out, off_t from, off_t to, Side& side) {
+int CopyByBuffer(int in, int out, off_t from, off_t to, Writeback& writeback, Side& side) {
     std::vector<char> buffer(1 << 18);
     while (to < 0 || from < to) {
         const std::size_t want = to < 0 ? buffer.size() : std::min<std::size_t>(buffer.size(), to - from);
@@ -39,6 +93,7 @@ int CopyByBuffer(int in, int out, off_t from, off_t to, Side& side) {
             done += written;
         }
         from += got;
+        if (const int error = writeback.Reached(from)) return Failed(side, Side::Destination, error);
     }
     return 0;
 }
@@ -57,42 +112,69 @@ Side SideOfKernelError(int error) {
 }
 
 // Copies bytes [from, to) of `in` to the same offsets of `out` inside the
-// kernel; `to` < 0 means up to the end of the file.
-int CopyRange(int in, int out, off_t from, off_t to, Side& side) {
+// kernel; `to` < 0 means up to the end of the file. A streamed copy moves a
+// piece at a time, so each piece reaches the disk while the next is copied.
+int CopyRange(int in, int out, off_t from, off_t to, Writeback& writeback, Side& side) {
     off_t inPos = from, outPos = from;
+    const off_t most = writeback.On() ? Piece : off_t{1} << 30;
     while (to < 0 || inPos < to) {
-        const std::size_t want = to < 0 ? (1u << 30) : static_cast<std::size_t>(to - inPos);
+        const std::size_t want = static_cast<std::size_t>(to < 0 ? most : std::min(most, to - inPos));
         const ssize_t moved = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
-        if (moved > 0) continue;
+        if (moved > 0) {
+            if (const int error = writeback.Reached(outPos)) return Failed(side, Side::Destination, error);
+            continue;
+        }
         // Some file systems report 0 early; the buffer loop finds the real end.
-        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to, side);
+        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to, writeback, side);
         if (errno == EINTR) continue;
-        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to, side);
+        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to, writeback, side);
         return Failed(side, SideOfKernelError(errno), errno);
     }
     return 0;
 }
 
 // Copies only the data of a file with holes, so the copy keeps them.
-int CopySparse(int in, int out, off_t size, Side& side) {
+int CopySparse(int in, int out, off_t size, Writeback& writeback, Side& side) {
     off_t pos = 0;
     while (pos < size) {
         const off_t data = ::lseek(in, pos, SEEK_DATA);
         if (data < 0) {
             if (errno == ENXIO) break;  // only a hole is left
-            return CopyRange(in, out, pos, -1, side);
+            return CopyRange(in, out, pos, -1, writeback, side);
         }
         off_t hole = ::lseek(in, data, SEEK_HOLE);
         if (hole < 0) hole = size;
-        if (const int error = CopyRange(in, out, data, hole, side)) return error;
+        if (const int error = CopyRange(in, out, data, hole, writeback, side)) return error;
         pos = hole;
     }
     return ::ftruncate(out, size) == 0 ? 0 : Failed(side, Side::Destination, errno);
 }
 
+const int NotCloned = -1;
+
+// Makes `out` share all of `in`'s blocks where the file system clones
+// (btrfs, XFS): no data is read or written, holes stay holes. NotCloned
+// where it does not; a destination that refuses clones for what it is, or
+// for a source on another file system, is not asked again. Any other
+// answer that only says "not these two files" leaves the copy to the
+// kernel's copy or the buffer, which give the real error if there is one.
+int CloneFile(int in, int out, std::atomic<bool>* refused, Side& side) {
+    if (refused && refused->load(std::memory_order_relaxed)) return NotCloned;
+    if (::ioctl(out, FICLONE, in) == 0) return 0;
+    const int error = errno;
+    if (NoSuchCall(error) || error == ENOTTY || error == EXDEV) {
+        if (refused) refused->store(true, std::memory_order_relaxed);
+        return NotCloned;
+    }
+    if (KernelRefusesCopy(error) || error == EINTR) return NotCloned;
+    return Failed(side, SideOfKernelError(error), error);
+}
+
 }  // namespace
 
 namespace PosixFileCopy {
+
+bool StreamsToDisk(std::uint64_t size) { return size >= static_cast<std::uint64_t>(StreamedSize); }
 
 // Some drivers answer a write to a full drive with another error (fusefat:
 // EACCES, a network share: EIO): a drive with no room left is full,
@@ -126,10 +208,16 @@ std::string ShortName(const std::string& name) {
     return name.substr(0, size);
 }
 
-int CopyContent(int in, int out, const struct stat& info, Side* failed) {
+int CopyContent(int in, int out, const struct stat& info, Side* failed, std::atomic<bool>* clonesRefused) {
     Side side = Side::Source;
-    const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
-    int error = sparse ? CopySparse(in, out, info.st_size, side) : CopyRange(in, out, 0, -1, side);
+    // An empty file has nothing to share, and a run of many takes no call more.
+    int error = info.st_size > 0 ? CloneFile(in, out, clonesRefused, side) : NotCloned;
+    if (error == NotCloned) {
+        Writeback writeback(out, StreamsToDisk(static_cast<std::uint64_t>(info.st_size)));
+        const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
+        error = sparse ? CopySparse(in, out, info.st_size, writeback, side)
+                       : CopyRange(in, out, 0, -1, writeback, side);
+    }
     if (error != 0 && side == Side::Destination) error = PosixFileCopy::AsFullDrive(out, error);
     if (error != 0 && failed) *failed = side;
     return error;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include <sys/stat.h>
@@ -24,10 +26,24 @@ std::string ShortName(const std::string& name);
 enum class Side { Source, Destination };
 
 // Copies the content of the open regular file `in` (status `info`) to the
-// same offsets of `out`, inside the kernel where it copies, through a buffer
-// where it will not; a file with holes keeps them. 0 or an errno value; when
-// `failed` is given it tells the side that failed.
-int CopyContent(int in, int out, const struct stat& info, Side* failed = nullptr);
+// same offsets of `out`: as a clone sharing the source's blocks where the
+// file system makes one, inside the kernel where it copies, through a buffer
+// where it will not; a file with holes keeps them. A large file's pieces go
+// to the disk as they are written (see StreamsToDisk). 0 or an errno value;
+// when `failed` is given it tells the side that failed. `clonesRefused`,
+// when given, is set once the destination refuses a clone, and no clone is
+// tried while it is set.
+int CopyContent(int in, int out, const struct stat& info, Side* failed = nullptr,
+                std::atomic<bool>* clonesRefused = nullptr);
+
+// Whether a copy of `size` bytes has the disk write its pieces while it is
+// being made, each piece waited for a few pieces later. Small files are
+// left in memory for the one flush at a run's end, which costs less than a
+// flush each; a large one would otherwise fill memory with data the disk
+// only starts on once the kernel finds too much of it waiting, and a flush
+// of it (before it replaces an old copy, or at the run's end) waits for all
+// of it at once.
+bool StreamsToDisk(std::uint64_t size);
 
 // The error of a failed write to `out`, or ENOSPC where the drive it is on
 // has no room left (or gives no counts and refused the write's access).

@@ -51,10 +51,10 @@ void FileTransfer::Run(FileOutcome& outcome, const std::string& intoPath) const 
 int FileTransfer::Copy(const FileOutcome& outcome, const std::string& intoPath) const {
     const FileTask& task = outcome.task;
     if (!remover_.KeepsOverwritten() || task.target.kind == EntryKind::Absent) {
-        return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target);
+        return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_);
     }
     const OldCopyToTrash keeper(remover_, intoPath);
-    return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &keeper);
+    return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_, &keeper);
 }
 
 void FileTransfer::Remove(FileOutcome& outcome) const {

@@ -4,6 +4,7 @@
 
 #include "engine/ContentCheck.h"
 #include "engine/EntryRemover.h"
+#include "engine/LargeCopyLane.h"
 #include "engine/RunOptions.h"
 #include "engine/RunTypes.h"
 #include "engine/Selection.h"
@@ -44,4 +45,6 @@ private:
     const Selection& selection_;
     const EntryRemover& remover_;
     const ContentCheck check_;  // what a file to decide gets in a check
+    // Shared by every thread that runs this run's copies.
+    mutable LargeCopyLane largeCopies_;
 };
