@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/FileSystemObject.h"
+#include "app/PosixFileCopy.h"
 
 class DestinationFileSystem;
 
@@ -88,8 +89,10 @@ public:
     // ignores case (CaseClash) and a source larger than it holds (TooLarge,
     // before anything is written). A file system that keeps no permission
     // bits gets the copy without them.
+    // A `watch` hears of the bytes written and may stop the copy between
+    // two pieces (Stopped): the copy is then dropped as after any failure.
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
-                     const EntryStatus& target) const;
+                     const EntryStatus& target, const PosixFileCopy::CopyWatch* watch = nullptr) const;
     // Not an errno value (those are positive, and the kernel's negated ones
     // lie above -4096): the source changed during its copy and again during
     // the copy made once more.
@@ -103,6 +106,7 @@ public:
     static constexpr int CaseClash = -0x10002;
     static constexpr int TooLarge = -0x10003;
     static constexpr int NotRegularFile = -0x10004;
+    static constexpr int Stopped = PosixFileCopy::Stopped;
     // Called after each round of a copy's content is written, before the
     // source's status is read again (`round` 1, or 2 for the copy made once
     // more), on the copying thread: a test changes the source there. An

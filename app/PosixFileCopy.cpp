@@ -11,7 +11,21 @@
 
 namespace {
 
+using PosixFileCopy::CopyWatch;
 using PosixFileCopy::Side;
+
+// A piece of an in-kernel copy that is followed: small enough to be
+// written in well under a tenth of a second on a slow drive, large enough
+// to cost nothing against the copy itself.
+constexpr std::size_t WatchedPiece = 8u << 20;
+
+bool StopAsked(const CopyWatch* watch) {
+    return watch && watch->stop && watch->stop->load(std::memory_order_relaxed);
+}
+
+void CountWritten(const CopyWatch* watch, std::uint64_t bytes) {
+    if (watch && watch->written) watch->written->fetch_add(bytes, std::memory_order_relaxed);
+}
 
 int Failed(Side& side, Side which, int error) {
     side = which;
@@ -20,9 +34,10 @@ int Failed(Side& side, Side which, int error) {
 
 // Copies bytes [from, to) of `in` to the same offsets of `out` through a
 // user-space buffer; `to` < 0 means up to the end of the file.
-int CopyByBuffer(int in, int out, off_t from, off_t to, Side& side) {
+int CopyByBuffer(int in, int out, off_t from, off_t to, Side& side, const CopyWatch* watch) {
     std::vector<char> buffer(1 << 18);
     while (to < 0 || from < to) {
+        if (StopAsked(watch)) return PosixFileCopy::Stopped;
         const std::size_t want = to < 0 ? buffer.size() : std::min<std::size_t>(buffer.size(), to - from);
         const ssize_t got = ::pread(in, buffer.data(), want, from);
         if (got < 0) {
@@ -38,6 +53,7 @@ int CopyByBuffer(int in, int out, off_t from, off_t to, Side& side) {
             }
             done += written;
         }
+        CountWritten(watch, static_cast<std::uint64_t>(got));
         from += got;
     }
     return 0;
@@ -58,33 +74,38 @@ Side SideOfKernelError(int error) {
 
 // Copies bytes [from, to) of `in` to the same offsets of `out` inside the
 // kernel; `to` < 0 means up to the end of the file.
-int CopyRange(int in, int out, off_t from, off_t to, Side& side) {
+int CopyRange(int in, int out, off_t from, off_t to, Side& side, const CopyWatch* watch) {
     off_t inPos = from, outPos = from;
+    const std::size_t piece = watch ? WatchedPiece : (1u << 30);
     while (to < 0 || inPos < to) {
-        const std::size_t want = to < 0 ? (1u << 30) : static_cast<std::size_t>(to - inPos);
+        if (StopAsked(watch)) return PosixFileCopy::Stopped;
+        const std::size_t want = to < 0 ? piece : std::min(piece, static_cast<std::size_t>(to - inPos));
         const ssize_t moved = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
-        if (moved > 0) continue;
+        if (moved > 0) {
+            CountWritten(watch, static_cast<std::uint64_t>(moved));
+            continue;
+        }
         // Some file systems report 0 early; the buffer loop finds the real end.
-        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to, side);
+        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to, side, watch);
         if (errno == EINTR) continue;
-        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to, side);
+        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to, side, watch);
         return Failed(side, SideOfKernelError(errno), errno);
     }
     return 0;
 }
 
 // Copies only the data of a file with holes, so the copy keeps them.
-int CopySparse(int in, int out, off_t size, Side& side) {
+int CopySparse(int in, int out, off_t size, Side& side, const CopyWatch* watch) {
     off_t pos = 0;
     while (pos < size) {
         const off_t data = ::lseek(in, pos, SEEK_DATA);
         if (data < 0) {
             if (errno == ENXIO) break;  // only a hole is left
-            return CopyRange(in, out, pos, -1, side);
+            return CopyRange(in, out, pos, -1, side, watch);
         }
         off_t hole = ::lseek(in, data, SEEK_HOLE);
         if (hole < 0) hole = size;
-        if (const int error = CopyRange(in, out, data, hole, side)) return error;
+        if (const int error = CopyRange(in, out, data, hole, side, watch)) return error;
         pos = hole;
     }
     return ::ftruncate(out, size) == 0 ? 0 : Failed(side, Side::Destination, errno);
@@ -126,10 +147,11 @@ std::string ShortName(const std::string& name) {
     return name.substr(0, size);
 }
 
-int CopyContent(int in, int out, const struct stat& info, Side* failed) {
+int CopyContent(int in, int out, const struct stat& info, Side* failed, const CopyWatch* watch) {
     Side side = Side::Source;
     const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
-    int error = sparse ? CopySparse(in, out, info.st_size, side) : CopyRange(in, out, 0, -1, side);
+    int error = sparse ? CopySparse(in, out, info.st_size, side, watch) : CopyRange(in, out, 0, -1, side, watch);
+    if (error == Stopped) return error;
     if (error != 0 && side == Side::Destination) error = PosixFileCopy::AsFullDrive(out, error);
     if (error != 0 && failed) *failed = side;
     return error;

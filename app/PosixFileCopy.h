@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 #include <sys/stat.h>
@@ -23,11 +25,26 @@ std::string ShortName(const std::string& name);
 // Which side of a copy an error came from.
 enum class Side { Source, Destination };
 
+// Not an errno value: the copy was stopped between two of its pieces.
+constexpr int Stopped = -0x10005;
+
+// What the one who started a copy follows of it while it runs: the bytes
+// written so far are added to `written` piece by piece, a set `stop` ends
+// the copy before its next piece with Stopped, and `sized` gets the size of
+// each content copy begun. Any may be null.
+struct CopyWatch {
+    std::atomic<std::uint64_t>* written = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    std::atomic<std::uint64_t>* sized = nullptr;
+};
+
 // Copies the content of the open regular file `in` (status `info`) to the
 // same offsets of `out`, inside the kernel where it copies, through a buffer
 // where it will not; a file with holes keeps them. 0 or an errno value; when
-// `failed` is given it tells the side that failed.
-int CopyContent(int in, int out, const struct stat& info, Side* failed = nullptr);
+// `failed` is given it tells the side that failed. With a `watch` the copy
+// goes in pieces of at most a few MiB, so a stop takes effect at once even
+// inside a large file.
+int CopyContent(int in, int out, const struct stat& info, Side* failed = nullptr, const CopyWatch* watch = nullptr);
 
 // The error of a failed write to `out`, or ENOSPC where the drive it is on
 // has no room left (or gives no counts and refused the write's access).

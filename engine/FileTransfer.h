@@ -4,6 +4,7 @@
 
 #include "engine/EntryRemover.h"
 #include "engine/RunOptions.h"
+#include "engine/RunProgress.h"
 #include "engine/RunTypes.h"
 #include "engine/Selection.h"
 
@@ -13,11 +14,13 @@
 // run's fixed settings, so the walk thread and the workers run it alike.
 class FileTransfer {
 public:
-    FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover)
-        : options_(options), selection_(selection), remover_(remover) {}
+    FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover,
+                 RunProgress& progress)
+        : options_(options), selection_(selection), remover_(remover), progress_(progress) {}
 
     // Throws nothing: a failure that escapes the file system marks the
-    // outcome fatal.
+    // outcome fatal. A copy stopped by an abort request leaves the outcome
+    // Dropped, with its task's folders still set.
     void Run(FileOutcome& outcome) const;
     // The date window and the decision for a file whose ending is selected;
     // true when a copy is to be made (then `task.target` holds what the
@@ -28,6 +31,8 @@ public:
     static void MarkFatal(FileOutcome& outcome, const std::exception* error);
 
 private:
+    bool RunFile(FileOutcome& outcome) const;
+    void Copy(FileOutcome& outcome) const;
     void RunBatch(FileOutcome& outcome) const;
     void Remove(FileOutcome& outcome) const;
     EntryStatus SourceStatus(const FileOutcome& outcome) const;
@@ -36,4 +41,5 @@ private:
     const RunOptions& options_;
     const Selection& selection_;
     const EntryRemover& remover_;
+    RunProgress& progress_;
 };

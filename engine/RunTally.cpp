@@ -46,6 +46,7 @@ std::string RunTally::ReasonText(int error) {
     case ENFILE: return "開いているファイルが多すぎます";
     case ENOTSUP: return "ごみ箱が使えないため削除しませんでした";
     case FolderHandle::SourceChanged: return "コピー中に変更されました";
+    case FolderHandle::Stopped: return "中断したためコピーしていません";
     case ENOMEM: return "メモリが足りません";
     default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);
     }

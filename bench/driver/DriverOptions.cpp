@@ -22,6 +22,7 @@ const std::pair<const char*, bool DriverOptions::*> kSwitches[] = {
     {"--file-list", &DriverOptions::IsFileList},
     {"--dry-run", &DriverOptions::IsDryRun},
     {"--no-trash", &DriverOptions::IsNoTrash},
+    {"--progress", &DriverOptions::IsProgress},
 };
 
 bool AllDigits(const std::string& text) {
@@ -77,6 +78,7 @@ std::string DriverOptions::UsageText() {
            "  --list-dates           with --names, add each file's time to the list\n"
            "  --keep-readonly        leave read-only copies in DESTINATION untouched\n"
            "  --file-list            print the file list after the report\n"
+           "  --progress             show the run's figures on standard error, rewritten in place\n"
            "  --help                 this text\n"
            "Exit status: 0 success, 1 the run failed or was refused, 2 bad command line.\n";
 }

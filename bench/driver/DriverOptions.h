@@ -47,6 +47,7 @@ public:
     bool IsFileList = false;
     bool IsDryRun = false;
     bool IsNoTrash = false;
+    bool IsProgress = false;
     std::vector<std::string> Folders;
     std::vector<std::string> Extensions;
     DateBound From;

@@ -26,7 +26,7 @@ void Print(std::FILE* stream, const std::string& text) {
 int Run(const DriverOptions& options) {
     Cls_FileCopy job;
     job.SetOptions(options.ToRunOptions());
-    DriverObserver observer(stderr);
+    DriverObserver observer(stderr, options.IsProgress);
     job.SetObserver(&observer);
     const bool succeeded = job.PFncBln_FileCopy_withCreateFolder();
     if (!job.GetStr_RefusalReason().empty()) {
