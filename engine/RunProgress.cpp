@@ -72,9 +72,11 @@ std::string RunProgress::CountText(std::uint64_t count) {
     return digits;
 }
 
+// Rounded, not rounded up: the figure is an estimate ("約") anyway.
 std::string RunProgress::TimeLeftText(double seconds) {
-    if (seconds < 60) return "残り 約" + std::to_string(std::max(1, int(std::ceil(seconds)))) + "秒";
-    const long minutes = long(std::ceil(seconds / 60));
+    const long whole = std::lround(seconds);
+    if (whole < 60) return "残り 約" + std::to_string(std::max(0L, whole)) + "秒";
+    const long minutes = std::lround(seconds / 60);
     if (minutes < 60) return "残り 約" + std::to_string(minutes) + "分";
     std::string text = "残り 約" + std::to_string(minutes / 60) + "時間";
     if (minutes % 60 != 0) text += std::to_string(minutes % 60) + "分";
