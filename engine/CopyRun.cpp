@@ -27,7 +27,11 @@ bool CopyRun::Run(RunObserver& observer) {
         RunObserver& observer;
         ~PoolScope() {
             queue.EndPool();
-            observer.Follow(nullptr);
+            try {
+                observer.Follow(nullptr);
+            } catch (const std::exception&) {
+                // Only the last figures are not shown: the run's outcome stands.
+            }
         }
     } scope{queue_, observer};
     FolderPair root;

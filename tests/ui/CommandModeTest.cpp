@@ -153,6 +153,14 @@ protected:
         return result;
     }
 
+    // Starts --run `title` without waiting for its end: the test acts on the running program.
+    void StartRun(QProcess& process, const QString& title) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(temp_ / "config"));
+        process.setProcessEnvironment(environment);
+        process.start(Q(program_), {QStringLiteral("--run"), title});
+    }
+
     bool Copied(const std::string& relative) const { return temp_.Exists("backup/" + relative); }
 
     TempDir temp_;
@@ -332,10 +340,7 @@ TEST_F(CommandModeTest, StopSignalEndsTheRunAtTheNextFolder) {
     }
     SaveDaily({true, true, false, ""});
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(temp_ / "config"));
-    process.setProcessEnvironment(environment);
-    process.start(Q(program_), {QStringLiteral("--run"), QStringLiteral("Daily")});
+    StartRun(process, QStringLiteral("Daily"));
     ASSERT_TRUE(process.waitForStarted(5000));
     QElapsedTimer timer;
     timer.start();
@@ -383,16 +388,15 @@ TEST_F(CommandModeTest, StopSignalInsideALargeFileEndsTheRunAtOnce) {
         return found;
     };
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(temp_ / "config"));
-    process.setProcessEnvironment(environment);
-    process.start(Q(program_), {QStringLiteral("--run"), QStringLiteral("Large")});
+    StartRun(process, QStringLiteral("Large"));
     ASSERT_TRUE(process.waitForStarted(5000));
     QElapsedTimer timer;
     timer.start();
     while (temporaries() == 0 && timer.elapsed() < 20000) QThread::msleep(2);
-    ASSERT_EQ(temporaries(), 1) << "the copy did not begin";
+    // The drive's listing may miss the entry while it is written: the name seen once is enough.
+    ASSERT_LT(timer.elapsed(), 20000) << "the copy did not begin";
     QThread::msleep(300);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before the signal";
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
     timer.restart();
     ASSERT_TRUE(process.waitForFinished(30000));
