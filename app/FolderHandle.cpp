@@ -123,9 +123,10 @@ bool SourceMoved(const struct stat& before, const struct stat& after) {
 // that moves again fails with SourceChanged. `info` ends as the status the
 // copy's content belongs to, so the copy is only ever stamped with a time
 // its content matches.
-int CopyStableContent(int in, int out, struct stat& info, const std::string& name, DestinationFileSystem& fs) {
+int CopyStableContent(int in, int out, struct stat& info, const std::string& name, DestinationFileSystem& fs,
+                      const PosixFileCopy::CopyWatch* watch) {
     for (int round = 1;; ++round) {
-        if (const int error = PosixFileCopy::CopyContent(in, out, info, nullptr, &fs.clonesRefused)) return error;
+        if (const int error = PosixFileCopy::CopyContent(in, out, info, nullptr, &fs.clonesRefused, watch)) return error;
         if (ContentHookSet.load(std::memory_order_acquire)) CallContentHook(name, round);
         struct stat after {};
         if (::fstat(in, &after) != 0) return errno;
@@ -146,9 +147,9 @@ int SetFileMode(int fd, mode_t mode, const DestinationFileSystem& fs) {
 
 // `modeIsSet`: the copy was created with the permission bits of `info`.
 int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std::string& name,
-                  DestinationFileSystem& fs) {
+                  DestinationFileSystem& fs, const PosixFileCopy::CopyWatch* watch) {
     const mode_t created = info.st_mode & 0777;
-    if (const int error = CopyStableContent(in, out, info, name, fs)) return error;
+    if (const int error = CopyStableContent(in, out, info, name, fs, watch)) return error;
     const mode_t mode = info.st_mode & 0777;
     if (!modeIsSet || mode != created) {
         if (const int error = SetFileMode(out, mode, fs)) return error;
@@ -238,11 +239,12 @@ int KeepTimeAfterRename(int folderFd, const std::string& name, const struct stat
 // new one is complete: the name is empty for no longer than between the two
 // renames.
 int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace,
-                         DestinationFileSystem& fs, const FolderHandle::OldCopyKeeper* keeper = nullptr) {
+                         DestinationFileSystem& fs, const FolderHandle::OldCopyKeeper* keeper,
+                         const PosixFileCopy::CopyWatch* watch) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
-    int error = FinishContent(in, out.Get(), info, false, name, fs);
+    int error = FinishContent(in, out.Get(), info, false, name, fs, watch);
     if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
     if (error == 0) error = out.Close();
     bool movedAside = false;
@@ -297,14 +299,14 @@ int LinkAnonymousFile(int fd, int folderFd, const std::string& name) {
 // the process's mask; the copy then starts with its final permission bits
 // and needs no mode change.
 int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& name, bool exactMode,
-                  DestinationFileSystem& fs) {
+                  DestinationFileSystem& fs, const PosixFileCopy::CopyWatch* watch) {
     if (!AnonymousFilesRefused.load(std::memory_order_relaxed) &&
         !fs.anonymousFilesRefused.load(std::memory_order_relaxed)) {
         const mode_t mode = info.st_mode & 0777;
         Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (out.Get() >= 0) {
             const bool modeIsSet = exactMode && (mode & CreationMask()) == 0;
-            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs)) return error;
+            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs, watch)) return error;
             const int linked = LinkAnonymousFile(out.Get(), folderFd, name);
             if (linked == 0) return out.Close();
             if (linked != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return linked;
@@ -315,7 +317,7 @@ int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& na
             return errno;
         }
     }
-    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs);
+    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs, nullptr, watch);
 }
 
 // Whether the caller may look up names in the open folder `fd`. False also
@@ -585,7 +587,7 @@ EntryStatus FolderHandle::Status(const std::string& name) const { return StatusA
 
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
                                const std::string& name, const EntryStatus& target, CopyPacer* pacer,
-                               const OldCopyKeeper* keeper) const {
+                               const OldCopyKeeper* keeper, const PosixFileCopy::CopyWatch* watch) const {
     if (const int error = CopyRefusal(target)) return error;
     DestinationFileSystem& fs = FileSystem();
     if (fs.RefusesName(name)) return NameRefused;
@@ -612,9 +614,12 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
         pacer->BeginCopy(paced.size);
         paced.pacer = pacer;
     }
+    if (watch && watch->sized) {
+        watch->sized->fetch_add(static_cast<std::uint64_t>(info.st_size), std::memory_order_relaxed);
+    }
     const int error = target.kind == EntryKind::Absent
-                          ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs)
-                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs, keeper);
+                          ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs, watch)
+                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs, keeper, watch);
     // A network share tells of a full disk only when the copy is closed, and as EIO.
     return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
 }

@@ -8,6 +8,7 @@
 
 #include "app/CopyPacer.h"
 #include "app/FileSystemObject.h"
+#include "app/PosixFileCopy.h"
 
 class DestinationFileSystem;
 
@@ -105,10 +106,12 @@ public:
     //
     // `keeper`, when given, is asked just before a complete copy takes the
     // place of an old one, so that the old copy can be kept elsewhere.
+    // A `watch` hears of the bytes written and may stop the copy between
+    // two pieces (Stopped): the copy is then dropped as after any failure.
     class OldCopyKeeper;
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
-                     const EntryStatus& target, CopyPacer* pacer = nullptr,
-                     const OldCopyKeeper* keeper = nullptr) const;
+                     const EntryStatus& target, CopyPacer* pacer = nullptr, const OldCopyKeeper* keeper = nullptr,
+                     const PosixFileCopy::CopyWatch* watch = nullptr) const;
     // Not an errno value (those are positive, and the kernel's negated ones
     // lie above -4096): the source changed during its copy and again during
     // the copy made once more.
@@ -122,6 +125,7 @@ public:
     static constexpr int CaseClash = -0x10002;
     static constexpr int TooLarge = -0x10003;
     static constexpr int NotRegularFile = -0x10004;
+    static constexpr int Stopped = PosixFileCopy::Stopped;
     // Called after each round of a copy's content is written, before the
     // source's status is read again (`round` 1, or 2 for the copy made once
     // more), on the copying thread: a test changes the source there. An

@@ -13,6 +13,7 @@
 
 namespace {
 
+using PosixFileCopy::CopyWatch;
 using PosixFileCopy::Side;
 
 // A copy this large or larger goes to the disk as it is written.
@@ -23,6 +24,19 @@ const off_t Piece = off_t{16} << 20;
 // enough that it never runs dry, little enough that memory holds no more of
 // the file than that waiting for it.
 const off_t InFlight = 4 * Piece;
+
+// A piece of an in-kernel copy that is followed: small enough to be
+// written in well under a tenth of a second on a slow drive, large enough
+// to cost nothing against the copy itself.
+constexpr std::size_t WatchedPiece = 8u << 20;
+
+bool StopAsked(const CopyWatch* watch) {
+    return watch && watch->stop && watch->stop->load(std::memory_order_relaxed);
+}
+
+void CountWritten(const CopyWatch* watch, std::uint64_t bytes) {
+    if (watch && watch->written) watch->written->fetch_add(bytes, std::memory_order_relaxed);
+}
 
 int Failed(Side& side, Side which, int error) {
     side = which;
@@ -74,9 +88,10 @@ private:
 
 // Copies bytes [from, to) of `in` to the same offsets of `out` through a
 // user-space buffer; `to` < 0 means up to the end of the file.
-int CopyByBuffer(int in, int out, off_t from, off_t to, Writeback& writeback, Side& side) {
+int CopyByBuffer(int in, int out, off_t from, off_t to, Writeback& writeback, Side& side, const CopyWatch* watch) {
     std::vector<char> buffer(1 << 18);
     while (to < 0 || from < to) {
+        if (StopAsked(watch)) return PosixFileCopy::Stopped;
         const std::size_t want = to < 0 ? buffer.size() : std::min<std::size_t>(buffer.size(), to - from);
         const ssize_t got = ::pread(in, buffer.data(), want, from);
         if (got < 0) {
@@ -92,6 +107,7 @@ int CopyByBuffer(int in, int out, off_t from, off_t to, Writeback& writeback, Si
             }
             done += written;
         }
+        CountWritten(watch, static_cast<std::uint64_t>(got));
         from += got;
         if (const int error = writeback.Reached(from)) return Failed(side, Side::Destination, error);
     }
@@ -113,38 +129,42 @@ Side SideOfKernelError(int error) {
 
 // Copies bytes [from, to) of `in` to the same offsets of `out` inside the
 // kernel; `to` < 0 means up to the end of the file. A streamed copy moves a
-// piece at a time, so each piece reaches the disk while the next is copied.
-int CopyRange(int in, int out, off_t from, off_t to, Writeback& writeback, Side& side) {
+// piece at a time, so each piece reaches the disk while the next is copied;
+// a watched copy moves pieces small enough that a stop takes effect at once.
+int CopyRange(int in, int out, off_t from, off_t to, Writeback& writeback, Side& side, const CopyWatch* watch) {
     off_t inPos = from, outPos = from;
-    const off_t most = writeback.On() ? Piece : off_t{1} << 30;
+    off_t most = writeback.On() ? Piece : off_t{1} << 30;
+    if (watch) most = std::min(most, static_cast<off_t>(WatchedPiece));
     while (to < 0 || inPos < to) {
+        if (StopAsked(watch)) return PosixFileCopy::Stopped;
         const std::size_t want = static_cast<std::size_t>(to < 0 ? most : std::min(most, to - inPos));
         const ssize_t moved = ::copy_file_range(in, &inPos, out, &outPos, want, 0);
         if (moved > 0) {
+            CountWritten(watch, static_cast<std::uint64_t>(moved));
             if (const int error = writeback.Reached(outPos)) return Failed(side, Side::Destination, error);
             continue;
         }
         // Some file systems report 0 early; the buffer loop finds the real end.
-        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to, writeback, side);
+        if (moved == 0) return to < 0 || inPos >= to ? 0 : CopyByBuffer(in, out, inPos, to, writeback, side, watch);
         if (errno == EINTR) continue;
-        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to, writeback, side);
+        if (KernelRefusesCopy(errno)) return CopyByBuffer(in, out, inPos, to, writeback, side, watch);
         return Failed(side, SideOfKernelError(errno), errno);
     }
     return 0;
 }
 
 // Copies only the data of a file with holes, so the copy keeps them.
-int CopySparse(int in, int out, off_t size, Writeback& writeback, Side& side) {
+int CopySparse(int in, int out, off_t size, Writeback& writeback, Side& side, const CopyWatch* watch) {
     off_t pos = 0;
     while (pos < size) {
         const off_t data = ::lseek(in, pos, SEEK_DATA);
         if (data < 0) {
             if (errno == ENXIO) break;  // only a hole is left
-            return CopyRange(in, out, pos, -1, writeback, side);
+            return CopyRange(in, out, pos, -1, writeback, side, watch);
         }
         off_t hole = ::lseek(in, data, SEEK_HOLE);
         if (hole < 0) hole = size;
-        if (const int error = CopyRange(in, out, data, hole, writeback, side)) return error;
+        if (const int error = CopyRange(in, out, data, hole, writeback, side, watch)) return error;
         pos = hole;
     }
     return ::ftruncate(out, size) == 0 ? 0 : Failed(side, Side::Destination, errno);
@@ -208,16 +228,18 @@ std::string ShortName(const std::string& name) {
     return name.substr(0, size);
 }
 
-int CopyContent(int in, int out, const struct stat& info, Side* failed, std::atomic<bool>* clonesRefused) {
+int CopyContent(int in, int out, const struct stat& info, Side* failed, std::atomic<bool>* clonesRefused,
+                const CopyWatch* watch) {
     Side side = Side::Source;
     // An empty file has nothing to share, and a run of many takes no call more.
     int error = info.st_size > 0 ? CloneFile(in, out, clonesRefused, side) : NotCloned;
     if (error == NotCloned) {
         Writeback writeback(out, StreamsToDisk(static_cast<std::uint64_t>(info.st_size)));
         const bool sparse = info.st_size > 0 && static_cast<off_t>(info.st_blocks) * 512 < info.st_size;
-        error = sparse ? CopySparse(in, out, info.st_size, writeback, side)
-                       : CopyRange(in, out, 0, -1, writeback, side);
+        error = sparse ? CopySparse(in, out, info.st_size, writeback, side, watch)
+                       : CopyRange(in, out, 0, -1, writeback, side, watch);
     }
+    if (error == Stopped) return error;
     if (error != 0 && side == Side::Destination) error = PosixFileCopy::AsFullDrive(out, error);
     if (error != 0 && failed) *failed = side;
     return error;

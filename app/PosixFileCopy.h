@@ -25,6 +25,19 @@ std::string ShortName(const std::string& name);
 // Which side of a copy an error came from.
 enum class Side { Source, Destination };
 
+// Not an errno value: the copy was stopped between two of its pieces.
+constexpr int Stopped = -0x10005;
+
+// What the one who started a copy follows of it while it runs: the bytes
+// written so far are added to `written` piece by piece, a set `stop` ends
+// the copy before its next piece with Stopped, and `sized` gets the size of
+// each content copy begun. Any may be null.
+struct CopyWatch {
+    std::atomic<std::uint64_t>* written = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    std::atomic<std::uint64_t>* sized = nullptr;
+};
+
 // Copies the content of the open regular file `in` (status `info`) to the
 // same offsets of `out`: as a clone sharing the source's blocks where the
 // file system makes one, inside the kernel where it copies, through a buffer
@@ -32,9 +45,10 @@ enum class Side { Source, Destination };
 // to the disk as they are written (see StreamsToDisk). 0 or an errno value;
 // when `failed` is given it tells the side that failed. `clonesRefused`,
 // when given, is set once the destination refuses a clone, and no clone is
-// tried while it is set.
+// tried while it is set. With a `watch` the copy goes in pieces of at most a
+// few MiB, so a stop takes effect at once even inside a large file.
 int CopyContent(int in, int out, const struct stat& info, Side* failed = nullptr,
-                std::atomic<bool>* clonesRefused = nullptr);
+                std::atomic<bool>* clonesRefused = nullptr, const CopyWatch* watch = nullptr);
 
 // Whether a copy of `size` bytes has the disk write its pieces while it is
 // being made, each piece waited for a few pieces later. Small files are

@@ -65,7 +65,7 @@ bool Cls_FileCopy::PFncBln_FirstInit() {
 // ---- run ----
 
 bool Cls_FileCopy::PFncBln_FileCopy_withCreateFolder() {
-    CopyRun run(Settings, Tally);
+    CopyRun run(Settings, Tally, Figures);
     Aborted = false;
     const bool succeeded = run.Run(Observer ? *Observer : OwnObserver);
     RefusalReason = run.RefusalReason();

@@ -6,6 +6,7 @@
 
 #include "engine/FaceObserver.h"
 #include "engine/RunOptions.h"
+#include "engine/RunProgress.h"
 #include "engine/RunTally.h"
 
 class ProgressTextBox;
@@ -121,6 +122,12 @@ public:
     // default): the text box of SetShowControl, the flag of setIsAbort and
     // the installed message boxes.
     void SetObserver(RunObserver* observer) { Observer = observer; }
+    // The figures of the run, as its observer follows them; after the run,
+    // its final ones.
+    const RunProgress& Progress() const { return Figures; }
+    // The number of files a preview of this very run walked: the total
+    // shown until the run's own walk is through.
+    void ExpectFiles(std::uint64_t files) { Figures.ExpectFiles(files); }
 
 private:
     RunOptions Settings;
@@ -129,6 +136,7 @@ private:
     FaceObserver OwnObserver{IsAbort};
     RunObserver* Observer = nullptr;
     RunTally Tally{Settings};
+    RunProgress Figures;
     // Of the last run.
     std::string RefusalReason;
     bool Aborted = false;

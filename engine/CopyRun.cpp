@@ -8,24 +8,36 @@
 #include "engine/Listing.h"
 #include "engine/RootCheck.h"
 
-CopyRun::CopyRun(const RunOptions& options, RunTally& tally)
+CopyRun::CopyRun(const RunOptions& options, RunTally& tally, RunProgress& progress)
     : options_(options),
       tally_(tally),
-      transfer_(options, selection_, remover_),
-      queue_(options, tally, transfer_),
+      progress_(progress),
+      transfer_(options, selection_, remover_, progress),
+      queue_(options, tally, transfer_, progress),
       handles_(options, queue_),
       readAhead_(options, selection_, handles_, queue_),
       folders_(options, roots_, handles_, queue_),
       mirror_(options, queue_, remover_, transfer_),
-      walk_(options, selection_, roots_, handles_, readAhead_, queue_, tally) {}
+      walk_(options, selection_, roots_, handles_, readAhead_, queue_, tally, progress) {}
 
 bool CopyRun::Run(RunObserver& observer) {
-    // The pool lives for this run only, whichever way the run ends.
+    // The pool lives for this run only, whichever way the run ends, and so
+    // do the figures the observer follows.
     struct PoolScope {
         TransferQueue& queue;
-        ~PoolScope() { queue.EndPool(); }
-    } scope{queue_};
+        RunObserver& observer;
+        ~PoolScope() {
+            queue.EndPool();
+            try {
+                observer.Follow(nullptr);
+            } catch (const std::exception&) {
+                // Only the last figures are not shown: the run's outcome stands.
+            }
+        }
+    } scope{queue_, observer};
     FolderPair root;
+    progress_.Start();
+    observer.Follow(&progress_);
     queue_.Begin(observer);
     try {
         return Execute(root, observer);
@@ -54,10 +66,20 @@ bool CopyRun::Execute(FolderPair& root, RunObserver& observer) {
     handles_.StartChain(root);
     const bool walked = walk_.Walk(root, *this, observer, queue_.Pool() && !observer.ShowsEachPath());
     handles_.EndChain();
+    if (walked) progress_.EndWalk();
     // Whichever way the walk ended, nothing it handed out keeps running.
-    const bool finished = queue_.FinishCopies();
+    const bool finished = FinishAll();
     FlushDestination(root);
     return finished && walked && !tally_.HasFailures();
+}
+
+// The work in hand finished and applied; an abort request that came
+// meanwhile still gets its question, and after a No the files it dropped
+// are copied again.
+bool CopyRun::FinishAll() {
+    bool finished = queue_.FinishCopies();
+    while (finished && queue_.QuestionDue()) finished = queue_.HeedAbort() && queue_.FinishCopies();
+    return finished;
 }
 
 void CopyRun::StartWorkers() {
@@ -209,6 +231,8 @@ void CopyRun::VisitFile(FolderPair& pair, std::uint32_t index, bool destListed) 
             FileTransfer::Fail(outcome, pair.dstError);
         }
     }
+    // A copy counts itself done; everything else was settled here.
+    if (outcome.task.kind == FileTask::Kind::None) progress_.CountSettled(1);
     queue_.Queue(std::move(outcome), pair.src, pair.dst);
 }
 

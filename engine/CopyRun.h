@@ -14,6 +14,7 @@
 #include "engine/ReadAhead.h"
 #include "engine/RunObserver.h"
 #include "engine/RunOptions.h"
+#include "engine/RunProgress.h"
 #include "engine/RunTally.h"
 #include "engine/RunTypes.h"
 #include "engine/Selection.h"
@@ -31,16 +32,17 @@
 // in hand finished and applied, the destination flushed.
 class CopyRun final : private FolderVisitor {
 public:
-    CopyRun(const RunOptions& options, RunTally& tally);
+    CopyRun(const RunOptions& options, RunTally& tally, RunProgress& progress);
 
     // False when the run was refused, aborted or had any failure.
     bool Run(RunObserver& observer);
     // Why the run was refused before it touched anything; empty when it was not.
     const std::string& RefusalReason() const { return refusal_; }
-    bool Aborted() const { return walk_.Aborted(); }
+    bool Aborted() const { return queue_.Aborted(); }
 
 private:
     bool Execute(FolderPair& root, RunObserver& observer);
+    bool FinishAll();
     bool PrepareRoots();
     void OpenRoots(FolderPair& root);
     void StartWorkers();
@@ -62,6 +64,7 @@ private:
 
     const RunOptions& options_;
     RunTally& tally_;
+    RunProgress& progress_;
     RunRoots roots_;
     std::string refusal_;
     Selection selection_;

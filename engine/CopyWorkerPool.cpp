@@ -140,6 +140,15 @@ void CopyWorkerPool::Wait() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
+bool CopyWorkerPool::WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!done_.wait_for(lock, timeout, [this] { return running_ == 0 && queue_.empty() && urgent_.empty(); })) {
+        return false;
+    }
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    return true;
+}
+
 // A worker that runs out of tasks looks for new ones a little while before
 // it sleeps: the walk hands out many short tasks, and waking a sleeping
 // thread costs the walk more than most of them take. A task that another

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -46,6 +47,9 @@ public:
     // every task submitted so far has finished; then rethrows the first
     // exception a task threw since the last Wait, if any.
     void Wait();
+    // Waits at most `timeout` for every task submitted so far, running
+    // none itself; true (and the first exception rethrown) once they are done.
+    bool WaitFor(std::chrono::milliseconds timeout);
     // Starts more threads, up to `threads` in all; never stops any. Called
     // by the thread that made the pool, like Submit.
     void Grow(unsigned threads);

@@ -11,6 +11,10 @@ void FaceObserver::ShowProgress(const std::string& path) {
     control_->ProcessPendingEvents();
 }
 
+void FaceObserver::WhileWaiting() {
+    if (control_ != nullptr) control_->ProcessPendingEvents();
+}
+
 bool FaceObserver::ConfirmAbort() {
     return AskConfirm(MsgStyle::YesNo + MsgStyle::Question, RunQuestion::Abort, RunQuestion::AbortTitle);
 }

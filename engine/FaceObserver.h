@@ -20,6 +20,10 @@ public:
     bool ShowsEachPath() const override { return hasControl_; }
     void ShowProgress(const std::string& path) override;
     bool AbortRequested() override { return abortFlag_; }
+    // With a box the job lets events through while it waits for its
+    // workers too, so setIsAbort reaches it inside a large file.
+    bool FollowsWhileWaiting() const override { return hasControl_ && control_ != nullptr; }
+    void WhileWaiting() override;
     bool ConfirmAbort() override;
     bool ConfirmDeleteForGood() override;
     void ShowError(const RuntimeError& error) override;

@@ -34,27 +34,70 @@ void FileTransfer::Run(FileOutcome& outcome, const std::string& intoPath) const 
             Remove(outcome);
         } else if (task.kind == FileTask::Kind::DecideBatch) {
             RunBatch(outcome);
-        } else if (task.kind == FileTask::Kind::Decide && options_.check) {
-            check_.Run(outcome);
-        } else if (task.kind != FileTask::Kind::Decide || (SelectAndDecide(outcome) && !options_.dryRun)) {
-            if (const int error = Copy(outcome, intoPath)) Fail(outcome, error);
+        } else if (!RunFile(outcome, intoPath)) {
+            progress_.CountHandled(1);
         }
     } catch (const std::exception& error) {
         MarkFatal(outcome, &error);
     } catch (...) {
         MarkFatal(outcome, nullptr);
     }
-    task.from = task.into = nullptr;
+    if (outcome.result.kind != FileResult::Kind::Dropped) task.from = task.into = nullptr;
+}
+
+// Decides the file when asked and copies it, or compares it in a check.
+// True when the copy was tried (it counts itself done); throws nothing.
+bool FileTransfer::RunFile(FileOutcome& outcome, const std::string& intoPath) const {
+    FileTask& task = outcome.task;
+    try {
+        if (task.kind == FileTask::Kind::Decide && options_.check) {
+            check_.Run(outcome);
+        } else if (task.kind != FileTask::Kind::Decide || (SelectAndDecide(outcome) && !options_.dryRun)) {
+            Copy(outcome, intoPath);
+            return true;
+        }
+    } catch (const std::exception& error) {
+        MarkFatal(outcome, &error);
+    } catch (...) {
+        MarkFatal(outcome, nullptr);
+    }
+    return false;
+}
+
+// Once the user asked to stop, no copy begins and the one under way ends
+// between two pieces, its destination untouched.
+void FileTransfer::Copy(FileOutcome& outcome, const std::string& intoPath) const {
+    if (progress_.StopAsked()) {
+        outcome.result.kind = FileResult::Kind::Dropped;
+        return;
+    }
+    struct Copying {
+        RunProgress& progress;
+        FileOutcome& outcome;
+        ~Copying() {
+            if (outcome.result.kind != FileResult::Kind::Dropped) progress.CountHandled(1);
+            progress.EndCopy();
+        }
+    } copying{progress_, outcome};
+    progress_.BeginCopy();
+    const int error = CopyInto(outcome, intoPath);
+    if (error == FolderHandle::Stopped) {
+        outcome.result.kind = FileResult::Kind::Dropped;
+    } else if (error != 0) {
+        Fail(outcome, error);
+    }
 }
 
 // A new file has no old copy to keep: it costs nothing more.
-int FileTransfer::Copy(const FileOutcome& outcome, const std::string& intoPath) const {
+int FileTransfer::CopyInto(const FileOutcome& outcome, const std::string& intoPath) const {
     const FileTask& task = outcome.task;
     if (!remover_.KeepsOverwritten() || task.target.kind == EntryKind::Absent) {
-        return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_);
+        return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_, nullptr,
+                                       progress_.Watch());
     }
     const OldCopyToTrash keeper(remover_, intoPath);
-    return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_, &keeper);
+    return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_, &keeper,
+                                   progress_.Watch());
 }
 
 void FileTransfer::Remove(FileOutcome& outcome) const {
@@ -70,6 +113,8 @@ void FileTransfer::Remove(FileOutcome& outcome) const {
 void FileTransfer::RunBatch(FileOutcome& outcome) const {
     FileBatch& batch = *outcome.task.batch;
     std::size_t index = 0;
+    // The files not copied are counted done once a batch, not each on its own.
+    std::uint64_t uncounted = 0;
     try {
         for (; index < batch.files.size(); ++index) {
             FileOutcome one;
@@ -78,8 +123,13 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
             one.task.from = batch.from.get();
             one.task.into = batch.into.get();
             one.task.kind = FileTask::Kind::Decide;
-            Run(one, batch.intoPath);
-            const FileResult& result = one.result;
+            if (!RunFile(one, batch.intoPath)) ++uncounted;
+            one.task.from = one.task.into = nullptr;
+            FileResult& result = one.result;
+            if (result.kind == FileResult::Kind::Dropped) {
+                result.retryFrom = batch.from;
+                result.retryInto = batch.into;
+            }
             if (result.kind == FileResult::Kind::NotNewer && !result.fatal) {
                 ++batch.notNewer;
             } else if (result.kind == FileResult::Kind::Same && !result.fatal) {
@@ -96,6 +146,7 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
         MarkFatal(outcome, &error);
         outcome.fileName = &outcome.folder->entries[batch.files[index]].name;
     }
+    progress_.CountHandled(uncounted);
     batch.from.reset();
     batch.into.reset();
 }

@@ -6,6 +6,7 @@
 #include "engine/EntryRemover.h"
 #include "engine/LargeCopyLane.h"
 #include "engine/RunOptions.h"
+#include "engine/RunProgress.h"
 #include "engine/RunTypes.h"
 #include "engine/Selection.h"
 
@@ -15,11 +16,13 @@
 // run's fixed settings, so the walk thread and the workers run it alike.
 class FileTransfer {
 public:
-    FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover)
-        : options_(options), selection_(selection), remover_(remover), check_(options, selection) {}
+    FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover,
+                 RunProgress& progress)
+        : options_(options), selection_(selection), remover_(remover), check_(options, selection), progress_(progress) {}
 
     // Throws nothing: a failure that escapes the file system marks the
-    // outcome fatal.
+    // outcome fatal. A copy stopped by an abort request leaves the outcome
+    // Dropped, with its task's folders still set.
     void Run(FileOutcome& outcome) const;
     // The date window and the decision for a file whose ending is selected;
     // true when a copy is to be made (then `task.target` holds what the
@@ -35,7 +38,9 @@ public:
 private:
     // Run, with `intoPath` the path of the destination folder.
     void Run(FileOutcome& outcome, const std::string& intoPath) const;
-    int Copy(const FileOutcome& outcome, const std::string& intoPath) const;
+    bool RunFile(FileOutcome& outcome, const std::string& intoPath) const;
+    void Copy(FileOutcome& outcome, const std::string& intoPath) const;
+    int CopyInto(const FileOutcome& outcome, const std::string& intoPath) const;
     void RunBatch(FileOutcome& outcome) const;
     void Remove(FileOutcome& outcome) const;
     EntryStatus SourceStatus(const FileOutcome& outcome) const;
@@ -47,4 +52,5 @@ private:
     const ContentCheck check_;  // what a file to decide gets in a check
     // Shared by every thread that runs this run's copies.
     mutable LargeCopyLane largeCopies_;
+    RunProgress& progress_;
 };

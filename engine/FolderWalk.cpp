@@ -10,7 +10,6 @@ bool FolderWalk::Walk(FolderPair& root, FolderVisitor& visitor, RunObserver& obs
     visitor_ = &visitor;
     observer_ = &observer;
     planFiles_ = planFiles;
-    aborted_ = false;
     return WalkFolder(root, true);
 }
 
@@ -62,11 +61,7 @@ bool FolderWalk::VisitFolder(FolderPair& pair, bool isRoot) {
 // The abort question comes after every box of the work before it; folders
 // that wait for their final bits keep a descriptor each.
 bool FolderWalk::MayGoOn() {
-    if (observer_->AbortRequested()) {
-        if (!queue_.FinishCopies()) return false;
-        aborted_ = observer_->ConfirmAbort();
-        if (aborted_) return false;
-    }
+    if (!queue_.HeedAbort()) return false;
     const std::size_t limit = handles_.ScanLimit();
     if (queue_.BitsWaiting() != 0 && queue_.BitsWaiting() >= limit) {
         if (!queue_.ApplyFinished()) return false;
@@ -150,7 +145,12 @@ bool FolderWalk::WalkFiles(FolderPair& pair, const std::vector<FolderEntry>& sou
                 Listing::JoinInto(progressPath_, pair.srcPath, handling->name);
                 observer_->ShowProgress(progressPath_);
             }
-            if (selection_.IsEndingSelected(handling->name)) visitor_->VisitFile(pair, index, destListed);
+            progress_.CountWalked(1);
+            if (selection_.IsEndingSelected(handling->name)) {
+                visitor_->VisitFile(pair, index, destListed);
+            } else {
+                progress_.CountSettled(1);
+            }
             tally_.CountFiles(1);
             return queue_.FinishIfMany();
         });

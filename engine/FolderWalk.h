@@ -7,6 +7,7 @@
 #include "engine/ReadAhead.h"
 #include "engine/RunObserver.h"
 #include "engine/RunOptions.h"
+#include "engine/RunProgress.h"
 #include "engine/RunTally.h"
 #include "engine/RunTypes.h"
 #include "engine/Selection.h"
@@ -21,15 +22,15 @@
 class FolderWalk {
 public:
     FolderWalk(const RunOptions& options, const Selection& selection, const RunRoots& roots, WalkHandles& handles,
-               ReadAhead& readAhead, TransferQueue& queue, RunTally& tally)
+               ReadAhead& readAhead, TransferQueue& queue, RunTally& tally, RunProgress& progress)
         : options_(options), selection_(selection), roots_(roots), handles_(handles), readAhead_(readAhead),
-          queue_(queue), tally_(tally) {}
+          queue_(queue), tally_(tally), progress_(progress) {}
 
     // `planFiles`: folders whose destination side is open go to the
     // workers whole. False when the walk ended early.
     bool Walk(FolderPair& root, FolderVisitor& visitor, RunObserver& observer, bool planFiles);
     // Whether the walk ended because the user confirmed the abort question.
-    bool Aborted() const { return aborted_; }
+    bool Aborted() const { return queue_.Aborted(); }
 
 private:
     bool WalkFolder(FolderPair& pair, bool isRoot);
@@ -55,9 +56,9 @@ private:
     ReadAhead& readAhead_;
     TransferQueue& queue_;
     RunTally& tally_;
+    RunProgress& progress_;
     FolderVisitor* visitor_ = nullptr;
     RunObserver* observer_ = nullptr;
     bool planFiles_ = false;
-    bool aborted_ = false;
     std::string progressPath_;  // the path of each file shown, in a buffer kept for all
 };

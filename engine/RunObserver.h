@@ -2,6 +2,7 @@
 
 #include <string>
 
+class RunProgress;
 class RuntimeError;
 
 // What a run tells and asks the one who started it: the window, the command
@@ -21,6 +22,19 @@ public:
     // confirms it (the question "処理を中断しますか？").
     virtual bool AbortRequested() = 0;
     virtual bool ConfirmAbort() = 0;
+    // How many times the user asked to stop so far: a request the run has
+    // not seen yet drops the copies under way at once (their old copies
+    // stay), before the question. After a No the copies go on until the
+    // next request.
+    virtual unsigned AbortRequests() { return AbortRequested() ? 1 : 0; }
+    // The figures of the run, for an observer that shows them: set as the
+    // run starts, none once it is over.
+    virtual void Follow(const RunProgress* progress) { (void)progress; }
+    // Whether the run keeps calling WhileWaiting, about ten times a second,
+    // while it waits for its workers (a large file being copied), so that
+    // the figures move and an abort request reaches it even then.
+    virtual bool FollowsWhileWaiting() const { return false; }
+    virtual void WhileWaiting() {}
     // Asked once a run, before the first removal no trash can take
     // ("この場所ではごみ箱が使えません。" / "完全に削除しますか？").
     virtual bool ConfirmDeleteForGood() = 0;

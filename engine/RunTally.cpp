@@ -48,6 +48,7 @@ std::string RunTally::ReasonText(int error) {
     case ENOTSUP: return "ごみ箱が使えないため削除しませんでした";
     case EntryRemover::NotReplaced: return "ごみ箱が使えないため上書きしませんでした";
     case FolderHandle::SourceChanged: return "コピー中に変更されました";
+    case FolderHandle::Stopped: return "中断したためコピーしていません";
     case ENOMEM: return "メモリが足りません";
     default: return std::string("エラー ") + std::to_string(error) + ": " + std::strerror(error);
     }

@@ -182,14 +182,18 @@ struct FileTask {
 
 // What became of an outcome, applied on the walk thread in walk order.
 struct FileResult {
-    // Same, Differs, Missing and Extra: what a check found.
-    enum class Kind { Copied, NotNewer, Failed, NotSelected, Removed, Same, Differs, Missing, Extra };
+    // Same, Differs, Missing and Extra: what a check found. Dropped: its copy
+    // was stopped by an abort request (or never begun), leaving the
+    // destination as it was; copied again if the run goes on.
+    enum class Kind { Copied, NotNewer, Failed, NotSelected, Removed, Same, Differs, Missing, Extra, Dropped };
     Kind kind = Kind::Copied;
     int error = 0;                            // Failed: errno, or a FolderHandle code
     FailureKind failure = FailureKind::Copy;  // Failed: what failed
     std::string line;                         // a names-only file list's line
     bool fatal = false;                       // a failure outside the file system ends the run
     std::string fatalText;
+    // Dropped: the folders to copy it again between (the task's are not kept).
+    std::shared_ptr<FolderHandle> retryFrom, retryInto;
 };
 
 // One file whose ending is selected, in walk order, a batch of them, a

@@ -1,8 +1,10 @@
 #include "engine/TransferQueue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include "app/RuntimeError.h"
 #include "app/mdlFileControl.h"
@@ -40,6 +42,11 @@ const unsigned LaneWidth = 4;
 // long as growing on copies alone, medians of 24 and 23 pairs).
 const std::int32_t GrowAfterChanges = 1024;
 
+// How often a run whose observer follows it hears of it while it waits for
+// its workers: the figures move ten times a second, and an abort request
+// reaches the copies under way well within half a second.
+constexpr std::chrono::milliseconds PollInterval{100};
+
 RuntimeError AsRuntimeError(const std::exception& error) {
     if (const auto* runtime = dynamic_cast<const RuntimeError*>(&error)) return *runtime;
     if (RunTally::IsOutOfMemory(error)) {
@@ -50,8 +57,9 @@ RuntimeError AsRuntimeError(const std::exception& error) {
 
 }  // namespace
 
-TransferQueue::TransferQueue(const RunOptions& options, RunTally& tally, const FileTransfer& transfer)
-    : options_(options), tally_(tally), transfer_(transfer) {}
+TransferQueue::TransferQueue(const RunOptions& options, RunTally& tally, const FileTransfer& transfer,
+                             RunProgress& progress)
+    : options_(options), tally_(tally), transfer_(transfer), progress_(progress) {}
 
 TransferQueue::~TransferQueue() = default;
 
@@ -64,6 +72,9 @@ void TransferQueue::Begin(RunObserver& observer) {
     openBatch_ = nullptr;
     stopped_ = false;
     wroteToDisk_ = false;
+    dropped_.clear();
+    abortSeen_ = 0;
+    questionDue_ = aborted_ = false;
 }
 
 void TransferQueue::StartPool(unsigned threads, unsigned cap) {
@@ -101,6 +112,8 @@ void TransferQueue::AddToBatch(FolderPair& pair, std::uint32_t index, bool destL
 
 bool TransferQueue::QueuePlanned(FolderPair& pair, FilePlan& plan) {
     tally_.CountFiles(plan.fileCount);
+    progress_.CountWalked(static_cast<std::uint64_t>(plan.fileCount));
+    progress_.CountSettled(static_cast<std::uint64_t>(plan.fileCount) - plan.files.size());
     CloseBatch();  // every batch below holds this plan's files only
     for (std::size_t first = 0; first < plan.files.size(); first += ChunkSize) {
         FileBatch& batch = BatchFor(pair);
@@ -195,6 +208,11 @@ void TransferQueue::StartTask(FileOutcome& outcome, const std::shared_ptr<Folder
                               const std::shared_ptr<FolderHandle>& into) {
     if (!pool_) {
         transfer_.Run(outcome);
+        if (outcome.result.kind == FileResult::Kind::Dropped) {
+            outcome.result.retryFrom = from;
+            outcome.result.retryInto = into;
+            outcome.task.from = outcome.task.into = nullptr;
+        }
         outcome.done.Set();
         return;
     }
@@ -236,10 +254,11 @@ void TransferQueue::SubmitChunk() {
     std::vector<std::shared_ptr<FolderHandle>> held;
     held.swap(chunkFolders_);
     chunkFrom_ = chunkInto_ = nullptr;
+    std::shared_ptr<std::vector<std::shared_ptr<FolderHandle>>> folders;
     try {
-        auto folders = std::make_shared<std::vector<std::shared_ptr<FolderHandle>>>(std::move(held));
+        folders = std::make_shared<std::vector<std::shared_ptr<FolderHandle>>>(std::move(held));
         pool_->Submit([this, items, folders] {
-            RunChunk(items);
+            RunChunk(items, *folders);
             // The descriptors go now, not when the outcomes are applied.
             folders->clear();
             // Once a chunk: every worker writing one counter for every file
@@ -250,21 +269,34 @@ void TransferQueue::SubmitChunk() {
     } catch (const std::exception&) {
         // Not handed out (no memory for it): done here, so every outcome in
         // hand is real. `held` keeps the folders open meanwhile.
-        RunChunk(items);
+        RunChunk(items, folders ? *folders : held);
     }
 }
 
 // Throws nothing, so every outcome of the chunk is marked done: the walk
 // waits for each of them.
-void TransferQueue::RunChunk(const std::vector<FileOutcome*>& items) {
+void TransferQueue::RunChunk(const std::vector<FileOutcome*>& items,
+                             const std::vector<std::shared_ptr<FolderHandle>>& folders) {
     for (FileOutcome* outcome : items) {
         if (outcome->task.batch) {
             RunInLane(*outcome);
             continue;
         }
         transfer_.Run(*outcome);
+        if (outcome->result.kind == FileResult::Kind::Dropped) KeepFolders(*outcome, folders);
         outcome->done.Set();
     }
+}
+
+// A dropped copy keeps its two folders for the copy made again, from those
+// the chunk holds (a file costs no count of its folders' owners otherwise).
+void TransferQueue::KeepFolders(FileOutcome& outcome, const std::vector<std::shared_ptr<FolderHandle>>& folders) {
+    FileTask& task = outcome.task;
+    for (const std::shared_ptr<FolderHandle>& folder : folders) {
+        if (folder.get() == task.from) outcome.result.retryFrom = folder;
+        if (folder.get() == task.into) outcome.result.retryInto = folder;
+    }
+    task.from = task.into = nullptr;
 }
 
 // Runs a batch on this worker when its folder has a free place, and then
@@ -366,8 +398,102 @@ bool TransferQueue::ApplyOutcomeSteps(FileOutcome& outcome) {
     case FileResult::Kind::Differs:
     case FileResult::Kind::Missing:
     case FileResult::Kind::Extra: tally_.AddDifference(result.kind, outcome.FullPath()); break;
+    case FileResult::Kind::Dropped: KeepDropped(outcome); break;
     }
     return true;
+}
+
+// Neither counted nor listed until the question is answered. One whose
+// folders were not kept cannot be copied again: it is a failure.
+void TransferQueue::KeepDropped(const FileOutcome& outcome) {
+    const FileResult& result = outcome.result;
+    if (!outcome.folder || !outcome.fileName || !result.retryFrom || !result.retryInto) {
+        ShowFailure(FailureKind::Copy, outcome.FullPath(), FolderHandle::Stopped);
+        return;
+    }
+    dropped_.push_back(DroppedFile{outcome.folder, outcome.fileName, outcome.task.destListed, result.retryFrom,
+                                   result.retryInto});
+}
+
+// The dropped files join the queue again, decided anew: their
+// destinations are as they were before the copies began.
+void TransferQueue::RequeueDropped() {
+    std::vector<DroppedFile> files;
+    files.swap(dropped_);
+    for (DroppedFile& file : files) {
+        FileOutcome outcome;
+        outcome.folder = file.folder;
+        outcome.fileName = file.name;
+        outcome.task.kind = FileTask::Kind::Decide;
+        outcome.task.destListed = file.destListed;
+        outcome.task.from = file.from.get();
+        outcome.task.into = file.into.get();
+        Queue(std::move(outcome), file.from, file.into);
+    }
+}
+
+// The work in hand that finishes within a poll interval is done and counted
+// as before; a copy that takes longer (a large file) is dropped meanwhile.
+bool TransferQueue::HeedAbort() {
+    if (!questionDue_ && !observer_->AbortRequested()) return true;
+    if (!FinishCopies()) return false;
+    questionDue_ = false;
+    // The answer covers every request made so far: after a No, only a new one drops copies.
+    abortSeen_ = observer_->AbortRequests();
+    if (observer_->AbortRequested() && observer_->ConfirmAbort()) {
+        aborted_ = true;
+        // Like the files the walk did not reach: the old copies stand.
+        dropped_.clear();
+        return false;
+    }
+    progress_.Resume();
+    RequeueDropped();
+    return true;
+}
+
+// While the run waits: a request it has not seen stops the copies under
+// way at once; the question follows once the work in hand is finished.
+void TransferQueue::NoteAbortRequest() {
+    const unsigned requests = observer_->AbortRequests();
+    if (requests == abortSeen_) return;
+    abortSeen_ = requests;
+    if (requests == 0) return;
+    progress_.StopCopies();
+    questionDue_ = true;
+}
+
+void TransferQueue::Poll() {
+    observer_->WhileWaiting();
+    NoteAbortRequest();
+}
+
+// Every task handed out finished; an observer that follows the run hears
+// of it meanwhile, so its walk thread never waits out a large file.
+void TransferQueue::WaitForPool() {
+    if (!observer_->FollowsWhileWaiting()) {
+        pool_->Wait();
+        return;
+    }
+    while (!pool_->WaitFor(PollInterval)) Poll();
+}
+
+// Until a worker finished something, at least the oldest outcome in hand.
+void TransferQueue::WaitForFront() {
+    const std::uint64_t seen = completed_.load(std::memory_order_acquire);
+    if (outcomes_.front().done.IsSet()) return;
+    if (!observer_->FollowsWhileWaiting()) {
+        completed_.wait(seen, std::memory_order_acquire);
+        return;
+    }
+    auto polled = std::chrono::steady_clock::now();
+    while (completed_.load(std::memory_order_acquire) == seen && !outcomes_.front().done.IsSet()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        const auto now = std::chrono::steady_clock::now();
+        if (now - polled >= PollInterval) {
+            Poll();
+            polled = now;
+        }
+    }
 }
 
 void TransferQueue::ApplyFailed(const FileOutcome& outcome) {
@@ -442,7 +568,7 @@ bool TransferQueue::ApplyFinished() {
 bool TransferQueue::FinishCopies() {
     if (pool_) {
         SubmitChunk();
-        pool_->Wait();
+        WaitForPool();
     }
     // Every outcome is finished now; none is dropped unapplied, those after
     // a failure that ends the run included: what they did, happened.
@@ -458,11 +584,10 @@ bool TransferQueue::FinishIfMany() {
     if (!ApplyFinished()) return false;
     while (outcomes_.size() + batchedFiles_ >= OutcomeBatch) {
         SubmitChunk();
-        const std::uint64_t seen = completed_.load(std::memory_order_acquire);
-        if (!outcomes_.front().done.IsSet()) completed_.wait(seen, std::memory_order_acquire);
+        WaitForFront();
         if (!ApplyFinished()) return false;
     }
-    return true;
+    return !questionDue_ || HeedAbort();
 }
 
 void TransferQueue::SetBitsWhenApplied(const std::shared_ptr<FolderHandle>& folder, unsigned bits,

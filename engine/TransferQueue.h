@@ -12,6 +12,7 @@
 #include "engine/FileTransfer.h"
 #include "engine/RunObserver.h"
 #include "engine/RunOptions.h"
+#include "engine/RunProgress.h"
 #include "engine/RunTally.h"
 #include "engine/RunTypes.h"
 
@@ -26,7 +27,7 @@ class CopyWorkerPool;
 // with the walk of the next ones.
 class TransferQueue {
 public:
-    TransferQueue(const RunOptions& options, RunTally& tally, const FileTransfer& transfer);
+    TransferQueue(const RunOptions& options, RunTally& tally, const FileTransfer& transfer, RunProgress& progress);
     ~TransferQueue();
 
     void Begin(RunObserver& observer);
@@ -64,6 +65,16 @@ public:
     bool Stopped() const { return stopped_; }
     bool IsEmpty() const { return outcomes_.empty(); }
 
+    // The abort question, once the user asked to stop: a request not seen
+    // yet drops the copies under way first; the work in hand is finished and
+    // applied before it is asked. Yes ends the run (false); No copies the
+    // dropped files again.
+    bool HeedAbort();
+    // Whether a request seen while the run waited still waits for its question.
+    bool QuestionDue() const { return questionDue_; }
+    // Whether the run ended because the user confirmed the abort question.
+    bool Aborted() const { return aborted_; }
+
     // Final bits of a folder that shut its owner out: set once the work
     // queued before them is applied, so nothing still to come there is
     // refused. Each keeps its folder open meanwhile.
@@ -92,7 +103,14 @@ private:
     void StartTask(FileOutcome& outcome, const std::shared_ptr<FolderHandle>& from,
                    const std::shared_ptr<FolderHandle>& into);
     void SubmitChunk();
-    void RunChunk(const std::vector<FileOutcome*>& items);
+    void RunChunk(const std::vector<FileOutcome*>& items, const std::vector<std::shared_ptr<FolderHandle>>& folders);
+    static void KeepFolders(FileOutcome& outcome, const std::vector<std::shared_ptr<FolderHandle>>& folders);
+    void WaitForPool();
+    void WaitForFront();
+    void Poll();
+    void NoteAbortRequest();
+    void KeepDropped(const FileOutcome& outcome);
+    void RequeueDropped();
     void RunInLane(FileOutcome& outcome);
     void MarkDone(FileOutcome& outcome);
     void GrowPoolForChanges();
@@ -109,6 +127,7 @@ private:
     const RunOptions& options_;
     RunTally& tally_;
     const FileTransfer& transfer_;
+    RunProgress& progress_;
     RunObserver* observer_ = nullptr;
     std::unique_ptr<CopyWorkerPool> pool_;
     unsigned threadCap_ = 0;
@@ -128,4 +147,16 @@ private:
     const FolderHandle* chunkFrom_ = nullptr;  // the last pair in chunkFolders_
     const FolderHandle* chunkInto_ = nullptr;
     std::atomic<std::uint64_t> completed_{0};  // outcomes finished by the workers, to wait on
+
+    // A file whose copy an abort request dropped, until the question is answered.
+    struct DroppedFile {
+        std::shared_ptr<const SourceFolder> folder;
+        const std::string* name = nullptr;
+        bool destListed = false;
+        std::shared_ptr<FolderHandle> from, into;
+    };
+    std::vector<DroppedFile> dropped_;
+    unsigned abortSeen_ = 0;  // the observer's count of abort requests the run has seen
+    bool questionDue_ = false;
+    bool aborted_ = false;
 };

@@ -1,6 +1,7 @@
 #include "startup/CommandMode.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +30,9 @@ namespace {
 
 const char* const ProgramName = "quorvel";
 
-// Set by SIGINT, SIGTERM or SIGHUP during a run; the job hears of it the next
-// time it yields and stops at the next folder, so no copy is cut short.
+// Set by SIGINT, SIGTERM or SIGHUP during a run; the job follows it while it
+// waits for its workers and at every folder: a copy under way is dropped
+// (its old copy untouched, no temporary left) and the run ends.
 volatile sig_atomic_t g_stopRequested = 0;
 
 void RequestStop(int) { g_stopRequested = 1; }
@@ -121,7 +123,10 @@ bool Flushed() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 // error; false (after saying why) when it refused its folders.
 bool RunWatched(Cls_FileCopy& job, const RunOptions& options, bool& succeeded) {
     job.SetOptions(options);
-    CommandObserver observer([] { return g_stopRequested != 0; }, Complain);
+    // The figures line only where a person watches: a log or a pipe gets none.
+    std::function<void(const std::string&)> showLine;
+    if (::isatty(STDERR_FILENO) == 1) showLine = [](const std::string& text) { Print(stderr, text); };
+    CommandObserver observer([] { return g_stopRequested != 0; }, Complain, std::move(showLine));
     job.SetObserver(&observer);
     {
         StopSignals catchStops;

@@ -8,14 +8,19 @@ std::string CommandObserver::BoxText(const std::string& title, const std::string
 
 // The run asks once a stop was requested, which is the answer.
 bool CommandObserver::ConfirmAbort() {
-    say_(BoxText(RunQuestion::AbortTitle, RunQuestion::Abort));
+    Say(BoxText(RunQuestion::AbortTitle, RunQuestion::Abort));
     return stopRequested_();
 }
 
 // A stop request is no reason to delete for good.
 bool CommandObserver::ConfirmDeleteForGood() {
-    say_(BoxText(RunQuestion::DeleteTitle, RunQuestion::DeleteForGood));
+    Say(BoxText(RunQuestion::DeleteTitle, RunQuestion::DeleteForGood));
     return false;
 }
 
-void CommandObserver::ShowError(const RuntimeError& error) { say_(BoxText(RuntimeErrorTitle, RuntimeErrorText(error))); }
+void CommandObserver::ShowError(const RuntimeError& error) { Say(BoxText(RuntimeErrorTitle, RuntimeErrorText(error))); }
+
+void CommandObserver::Say(const std::string& text) {
+    if (showsLine_) line_.End();
+    say_(text);
+}

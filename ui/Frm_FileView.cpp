@@ -24,6 +24,7 @@
 #include "engine/Cls_FileCopy.h"
 #include "engine/Cls_FileSystem.h"
 #include "engine/RootCheck.h"
+#include "engine/RunProgress.h"
 #include "engine/RunSetting.h"
 #include "app/FileSystemObject.h"
 #include "app/MountTable.h"
@@ -141,6 +142,7 @@ Frm_FileView::Frm_FileView(QWidget* parent) : QWidget(parent) {
     effect_ = std::make_unique<Cls_Effect>();
     limitItem_ = std::make_unique<Cls_LimitItem>();
     progress_ = std::make_unique<QtProgressTextBox>(Txt_Msg);
+    figures_ = std::make_unique<QtProgressTextBox>(Txt_Figures);
     copyJob_ = nullptr;
     ConnectEvents();
     if (gcls_MyStatus) *limitItem_ = FilterPreset::StartupFilter(Status());
@@ -218,18 +220,25 @@ void Frm_FileView::BuildOptionArea() {
     Fra_OptionArea = Look::MakeArea(this, QStringLiteral("Fra_OptionArea"),
                                     QRect(0, ClientHeight - OptionAreaStep, ClientWidth, OptionAreaStep));
 
-    Txt_Msg = new QLineEdit(Fra_OptionArea);
-    Txt_Msg->setObjectName(QStringLiteral("Txt_Msg"));
-    Txt_Msg->setReadOnly(true);
-    Txt_Msg->setFont(Look::Font(Look::SmallPoints));
-    Txt_Msg->setGeometry(2, 1, 513, OptionAreaStep - 2);
-    QPalette palette = Txt_Msg->palette();
-    palette.setColor(QPalette::Base, Look::BackColor);
-    Txt_Msg->setPalette(palette);
-    Txt_Msg->setFocusPolicy(Qt::NoFocus);
+    // The path on the left, the run's figures beside it.
+    Txt_Msg = MakeMessageBox(QStringLiteral("Txt_Msg"), QRect(2, 1, 283, OptionAreaStep - 2));
+    Txt_Figures = MakeMessageBox(QStringLiteral("Txt_Figures"), QRect(287, 1, 228, OptionAreaStep - 2));
 
     Cmd_Cancel = Look::MakeButton(Fra_OptionArea, QStringLiteral("Cmd_Cancel"), QRect(516, 2, 75, 21),
                                   QStringLiteral("中断"));
+}
+
+QLineEdit* Frm_FileView::MakeMessageBox(const QString& name, const QRect& place) {
+    auto* box = new QLineEdit(Fra_OptionArea);
+    box->setObjectName(name);
+    box->setReadOnly(true);
+    box->setFont(Look::Font(Look::SmallPoints));
+    box->setGeometry(place);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, Look::BackColor);
+    box->setPalette(palette);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
 }
 
 LinkLabel* Frm_FileView::AddLinkLabel(const QString& name, const QString& caption, int x, int y, bool coloured) {
@@ -653,7 +662,8 @@ bool Frm_FileView::RunCopyJob(std::string& report) {
 // to the message line, and the line shows the last one when it has ended.
 void Frm_FileView::ObserveJob(const char* source, Cls_FileCopy& job,
                               const std::function<void(WindowObserver&)>& body) {
-    WindowObserver observer(*progress_, eventIntervalMicroseconds_);
+    figures_->SetText("");
+    WindowObserver observer(*progress_, eventIntervalMicroseconds_, figures_.get());
     runObserver_ = &observer;
     Trap(source, [&] {
         copyJob_ = &job;
@@ -661,6 +671,7 @@ void Frm_FileView::ObserveJob(const char* source, Cls_FileCopy& job,
     });
     observer.Deliver();
     progress_->Flush();
+    figures_->Flush();
     runObserver_ = nullptr;
     copyJob_ = nullptr;
 }
@@ -771,6 +782,8 @@ bool Frm_FileView::PreviewRemovals(Cls_FileCopy& job, const std::string& destina
         return false;
     }
     if (plan.WasAborted()) return false;
+    // The run walks what the preview walked: its count is the total from the start.
+    if (const RunFigures planned = plan.Progress().Read(); planned.filesTotalKnown) job.ExpectFiles(planned.filesTotal);
     const auto& files = plan.GetPlannedFileRemovals();
     const auto& folders = plan.GetPlannedFolderRemovals();
     const auto& kept = plan.GetKeptFolders();

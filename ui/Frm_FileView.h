@@ -103,6 +103,7 @@ private:
     void BuildWindow();
     void BuildBaseArea();
     void BuildOptionArea();
+    QLineEdit* MakeMessageBox(const QString& name, const QRect& place);
     void SetTabOrder();
     LinkLabel* AddLinkLabel(const QString& name, const QString& caption, int x, int y, bool coloured);
     TextBox* AddPathBox(const QString& name, int y);
@@ -136,6 +137,7 @@ private:
     std::unique_ptr<Cls_Effect> effect_;
     std::unique_ptr<Cls_LimitItem> limitItem_;
     std::unique_ptr<QtProgressTextBox> progress_;
+    std::unique_ptr<QtProgressTextBox> figures_;
     WindowObserver* runObserver_ = nullptr;
     Cls_FileCopy* copyJob_ = nullptr;
     std::string CurrentTitle_;
@@ -173,5 +175,6 @@ private:
     LinkLabel* Img_File = nullptr;
     QFrame* Fra_OptionArea = nullptr;
     QLineEdit* Txt_Msg = nullptr;
+    QLineEdit* Txt_Figures = nullptr;
     QPushButton* Cmd_Cancel = nullptr;
 };

@@ -25,6 +25,7 @@ const std::pair<const char*, bool DriverOptions::*> kSwitches[] = {
     {"--keep-overwritten", &DriverOptions::IsKeepOverwritten},
     {"--no-keep-overwritten", &DriverOptions::IsNoKeepOverwritten},
     {"--check", &DriverOptions::IsCheck},
+    {"--progress", &DriverOptions::IsProgress},
 };
 
 bool AllDigits(const std::string& text) {
@@ -87,6 +88,7 @@ std::string DriverOptions::UsageText() {
            "  --list-dates           with --names, add each file's time to the list\n"
            "  --keep-readonly        leave read-only copies in DESTINATION untouched\n"
            "  --file-list            print the file list after the report\n"
+           "  --progress             show the run's figures on standard error, rewritten in place\n"
            "  --help                 this text\n"
            "Exit status: 0 success (--check: every copy equals its source), 1 the run failed\n"
            "or was refused (--check: also a difference), 2 bad command line.\n";

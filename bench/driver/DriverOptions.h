@@ -51,6 +51,7 @@ public:
     bool IsKeepOverwritten = false;
     bool IsNoKeepOverwritten = false;
     bool IsCheck = false;
+    bool IsProgress = false;
     std::vector<std::string> Folders;
     std::vector<std::string> Extensions;
     DateBound From;

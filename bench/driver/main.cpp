@@ -40,7 +40,7 @@ int Check(Cls_FileCopy& job, bool succeeded) {
 int Run(const DriverOptions& options) {
     Cls_FileCopy job;
     job.SetOptions(options.ToRunOptions());
-    DriverObserver observer(stderr);
+    DriverObserver observer(stderr, options.IsProgress);
     job.SetObserver(&observer);
     const bool succeeded = job.PFncBln_FileCopy_withCreateFolder();
     if (!job.GetStr_RefusalReason().empty()) {

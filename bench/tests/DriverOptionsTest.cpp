@@ -9,6 +9,7 @@
 #include "bench/driver/DriverObserver.h"
 #include "bench/driver/DriverOptions.h"
 #include "engine/Cls_FileCopy.h"
+#include "engine/RunProgress.h"
 
 namespace {
 
@@ -199,6 +200,35 @@ TEST(DriverObserverTest, AsksNothingAndWritesOnlyErrors) {
     std::fclose(errors);
     EXPECT_EQ(std::string(text, size), "quorvel-driver: 5 No room\nCls_FileCopy\n");
     std::free(text);
+}
+
+// Asked for, the figures line goes where the errors go, rewritten in place
+// while the run waits and ended when it is over.
+TEST(DriverObserverTest, ShowsTheFiguresLineOnlyWhenAsked) {
+    DriverOptions options;
+    ASSERT_EQ(options.Parse({"--progress", "src", "dst"}), Outcome::Run) << options.ErrorText();
+    EXPECT_TRUE(options.IsProgress);
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* errors = ::open_memstream(&text, &size);
+    ASSERT_NE(errors, nullptr);
+    {
+        DriverObserver observer(errors, options.IsProgress);
+        EXPECT_TRUE(observer.FollowsWhileWaiting());
+        RunProgress progress;
+        progress.Start();
+        progress.CountWalked(3);
+        progress.CountSettled(3);
+        progress.EndWalk();
+        observer.Follow(&progress);
+        observer.WhileWaiting();
+        observer.Follow(nullptr);
+    }
+    std::fclose(errors);
+    const std::string line = "\r3 / 3 ﾌｧｲﾙ\u30000 / 0 B\u3000残り 約0秒\x1b[K";
+    EXPECT_EQ(std::string(text, size), line + line + "\n");
+    std::free(text);
+    EXPECT_FALSE(DriverObserver(stderr).FollowsWhileWaiting()) << "without it the run waits as it always did";
 }
 
 }  // namespace

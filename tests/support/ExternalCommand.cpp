@@ -141,6 +141,41 @@ bool MakeSparseFile(const std::string& path, std::uint64_t bytes) {
     return ::close(fd) == 0 && made;
 }
 
+namespace {
+
+std::vector<off_t> MarkPlaces(std::uint64_t bytes) {
+    const off_t size = static_cast<off_t>(bytes);
+    const off_t mark = static_cast<off_t>(AllocatedFileMark.size());
+    return {0, size / 2, size - mark};
+}
+
+}  // namespace
+
+bool MakeAllocatedFile(const std::string& path, std::uint64_t bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool made = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)) == 0;
+    for (const off_t at : MarkPlaces(bytes)) {
+        made = made && ::pwrite(fd, AllocatedFileMark.data(), AllocatedFileMark.size(), at) ==
+                           static_cast<ssize_t>(AllocatedFileMark.size());
+    }
+    return ::close(fd) == 0 && made;
+}
+
+bool HasAllocatedFileMarks(const std::string& path, std::uint64_t bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) == bytes;
+    for (const off_t at : MarkPlaces(bytes)) {
+        std::string read(AllocatedFileMark.size(), '\0');
+        same = same && ::pread(fd, read.data(), read.size(), at) == static_cast<ssize_t>(read.size()) &&
+               read == AllocatedFileMark;
+    }
+    ::close(fd);
+    return same;
+}
+
 bool FillFileSystem(const std::string& folder, const std::string& name) {
     const std::string path = folder + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

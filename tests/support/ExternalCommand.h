@@ -38,6 +38,14 @@ void StopProgram(pid_t process);
 // Makes (or cuts to) a file of `bytes` that takes no space until written.
 bool MakeSparseFile(const std::string& path, std::uint64_t bytes);
 
+// Makes a file of `bytes` whose space is all reserved, so a copy moves
+// every byte of it (one with holes would keep them and take no time), with
+// AllocatedFileMark written at its start, middle and end.
+bool MakeAllocatedFile(const std::string& path, std::uint64_t bytes);
+inline const std::string AllocatedFileMark = "mark";
+// Whether the file at `path` has `bytes` and the marks MakeAllocatedFile wrote.
+bool HasAllocatedFileMarks(const std::string& path, std::uint64_t bytes);
+
 // Fills the file system that holds `folder` with a file `name` in it until
 // the system refuses more (ENOSPC). False when something else stopped it.
 bool FillFileSystem(const std::string& folder, const std::string& name);

@@ -1,8 +1,10 @@
 // The command line of the program, run as a real process on a temporary
 // settings folder: each exit status, --list, --help and --version without a
 // display, and a saved setting run as the main window would run it.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -29,7 +32,9 @@
 #include "startup/CommandLine.h"
 #include "startup/CommandMode.h"
 #include "storage/Cls_MyStatus.h"
+#include "support/ExternalCommand.h"
 #include "support/FileSystemFixture.h"
+#include "support/FuseDrive.h"
 #include "support/TempDir.h"
 #include "NotificationListener.h"
 
@@ -153,6 +158,14 @@ protected:
         result.out = process.readAllStandardOutput().toStdString();
         result.err = process.readAllStandardError().toStdString();
         return result;
+    }
+
+    // Starts --run `title` without waiting for its end: the test acts on the running program.
+    void StartRun(QProcess& process, const QString& title) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(temp_ / "config"));
+        process.setProcessEnvironment(environment);
+        process.start(Q(program_), {QStringLiteral("--run"), title});
     }
 
     bool Copied(const std::string& relative) const { return temp_.Exists("backup/" + relative); }
@@ -400,10 +413,7 @@ TEST_F(CommandModeTest, StopSignalEndsTheRunAtTheNextFolder) {
     }
     SaveDaily({true, true, false, ""});
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Q(temp_ / "config"));
-    process.setProcessEnvironment(environment);
-    process.start(Q(program_), {QStringLiteral("--run"), QStringLiteral("Daily")});
+    StartRun(process, QStringLiteral("Daily"));
     ASSERT_TRUE(process.waitForStarted(5000));
     QElapsedTimer timer;
     timer.start();
@@ -423,6 +433,87 @@ TEST_F(CommandModeTest, StopSignalEndsTheRunAtTheNextFolder) {
         }
     }
     EXPECT_LT(copied, std::size_t(FolderCount)) << "the run stopped before the end";
+}
+
+// A stop signal inside a large file ends the run at once: the copy under
+// way is dropped, its old copy stays as it was, no temporary is left, and
+// the run failed.
+TEST_F(CommandModeTest, StopSignalInsideALargeFileEndsTheRunAtOnce) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "root, to mount a FUSE drive");
+    constexpr std::uint64_t Bytes = std::uint64_t(2048) << 20;
+    fstest::FuseDrive drive(fstest::FuseDrive::Kind::ExFat, 2304);
+    QV_REQUIRE(drive.Ok(), drive.Missing());
+    const std::string large = temp_.MakeDir("large");
+    ASSERT_TRUE(fstest::MakeAllocatedFile(large + "/big.bin", Bytes));
+    const std::string backup = drive.Path() + "/backup";
+    ASSERT_EQ(::mkdir(backup.c_str(), 0755), 0);
+    std::ofstream(backup + "/big.bin") << "old copy";
+    // Without the date check: the old copy is newer than the source.
+    SaveSettings({{"Large", large, backup}}, {false, false, false, ""});
+    // The drive shows the temporary's size only once it is closed: its
+    // name tells that the copy has begun, and writing all of it takes
+    // seconds here.
+    const auto temporaries = [&backup] {
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(backup)) {
+            if (entry.path().filename().string().find(".qvtmp-") != std::string::npos) ++found;
+        }
+        return found;
+    };
+    QProcess process;
+    StartRun(process, QStringLiteral("Large"));
+    ASSERT_TRUE(process.waitForStarted(5000));
+    QElapsedTimer timer;
+    timer.start();
+    while (temporaries() == 0 && timer.elapsed() < 20000) QThread::msleep(2);
+    // The drive's listing may miss the entry while it is written: the name seen once is enough.
+    ASSERT_LT(timer.elapsed(), 20000) << "the copy did not begin";
+    QThread::msleep(300);
+    ASSERT_EQ(process.state(), QProcess::Running) << "the run ended before the signal";
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    timer.restart();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_LT(timer.elapsed(), 1000) << "the run went on inside the file";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_NE(process.readAllStandardError().toStdString().find("処理を中止しました。"), std::string::npos);
+    EXPECT_EQ(temporaries(), 0) << "the temporary was left";
+    std::ifstream oldCopy(backup + "/big.bin");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(oldCopy), {}), "old copy");
+}
+
+// The figures line goes to standard error only where a person watches: a
+// terminal gets it, rewritten in place; a pipe gets none of it.
+TEST_F(CommandModeTest, FiguresLineOnlyOnATerminal) {
+    SaveDaily();
+    const Result piped = Run({QStringLiteral("--run"), QStringLiteral("Daily")});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.err.find("ﾌｧｲﾙ"), std::string::npos) << piped.err;
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    // Held here too, so the reader ends only once this side lets go.
+    const int held = ::open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    std::string shown;
+    std::thread reader([master, &shown] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) shown.append(buffer, std::size_t(got));
+    });
+    const Result onTerminal = Run({QStringLiteral("--run"), QStringLiteral("Daily")}, [terminal] {
+        const int fd = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+        if (fd >= 0) ::dup2(fd, STDERR_FILENO);
+    });
+    ::close(held);
+    reader.join();
+    ::close(master);
+    EXPECT_EQ(onTerminal.exitCode, 0);
+    EXPECT_NE(shown.find("\r2 / 2 ﾌｧｲﾙ\u3000"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\u3000残り 約"), std::string::npos) << shown;
 }
 
 TEST_F(CommandModeTest, RunsBesideAnOpenWindowOfTheSameUser) {

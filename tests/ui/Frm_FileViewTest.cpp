@@ -1,6 +1,8 @@
 // The main window driven through its named controls on the offscreen
 // platform, with a real status file and real folder trees.
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +24,9 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "support/ExternalCommand.h"
 #include "support/FileSystemFixture.h"
+#include "support/FuseDrive.h"
 #include "support/ScopedDataHome.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScriptedMessageBoxBackend.h"
@@ -1105,6 +1109,61 @@ TEST_F(FileViewTest, AbortClickReachesTheJobWithinFiftyMillisecondsAtTheDefaultP
     EXPECT_EQ(boxes.Boxes()[1].title, "中断確認");
     EXPECT_EQ(boxes.Boxes()[2].prompt, "処理を中止しました。\r\n");
     EXPECT_FALSE(temp_.Exists("dst/f9/99.txt") && temp_.Exists("dst/f59/99.txt"));
+    ExpectIdle();
+}
+
+// "中断" inside a large file, while the figures beside the path move: the
+// copy under way is dropped at once and the question follows; Yes leaves
+// the old copy as it was and no temporary.
+TEST_F(FileViewTest, AbortInsideALargeFileStopsItsCopyAtOnce) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "root, to mount a FUSE drive");
+    constexpr std::uint64_t Bytes = std::uint64_t(2048) << 20;
+    fstest::FuseDrive drive(fstest::FuseDrive::Kind::ExFat, 2304);
+    QV_REQUIRE(drive.Ok(), drive.Missing());
+    temp_.MakeDir("src");
+    ASSERT_TRUE(fstest::MakeAllocatedFile(temp_ / "src/big.bin", Bytes));
+    const std::string backup = drive.Path() + "/dst";
+    ASSERT_TRUE(std::filesystem::create_directory(backup));
+    std::ofstream(backup + "/big.bin") << "old copy";
+    // The source a day newer, so the date check copies it too (the drive
+    // stamps the old copy when it has closed it, a while after the write).
+    std::filesystem::last_write_time(temp_ / "src/big.bin",
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::hours(24));
+    Open();
+    SetPaths(temp_ / "src", backup);
+    std::vector<std::string> figures;
+    QObject::connect(Find<QLineEdit>(window_.get(), "Txt_Figures"), &QLineEdit::textChanged,
+                     [&](const QString& text) { figures.push_back(text.toStdString()); });
+    ScriptedMessageBoxBackend boxes;
+    boxes.QueueAnswer(MsgAnswer::Ok);
+    boxes.QueueAnswer(MsgAnswer::Yes);
+    QElapsedTimer sinceStart;
+    qint64 clickedAt = -1;
+    QTimer click;
+    click.setSingleShot(true);
+    click.setInterval(500);
+    QObject::connect(&click, &QTimer::timeout, [&] {
+        clickedAt = sinceStart.elapsed();
+        Click(Abort());
+    });
+    DuringRun([&] {
+        sinceStart.start();
+        click.start();
+    });
+
+    Click(Execute());
+
+    ASSERT_GE(clickedAt, 0) << "the click never came during the run: " << boxes.Boxes().back().prompt;
+    EXPECT_LT(sinceStart.elapsed() - clickedAt, 1000) << "the copy went on after the click";
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[1].prompt, "処理を中断しますか？");
+    EXPECT_EQ(boxes.Boxes()[2].prompt, "処理を中止しました。\r\n");
+    EXPECT_EQ(TempDir::ReadFile(backup + "/big.bin"), "old copy");
+    for (const auto& entry : std::filesystem::directory_iterator(backup)) {
+        EXPECT_EQ(entry.path().filename().string().find(".qvtmp-"), std::string::npos) << entry.path();
+    }
+    ASSERT_FALSE(figures.empty());
+    EXPECT_NE(figures.back().find("0 / 1 ﾌｧｲﾙ\u3000"), std::string::npos) << figures.back();
     ExpectIdle();
 }
 

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "app/RuntimeError.h"
 #include "app/mdl_ErrorFunction.h"
+#include "engine/RunProgress.h"
 #include "startup/CommandObserver.h"
 #include "support/ScriptedMessageBoxBackend.h"
 #include "ui/QtProgressTextBox.h"
@@ -76,6 +78,39 @@ TEST_F(WindowObserverTest, ShowsTheNewestPathAsItsShownText) {
     EXPECT_EQ(box_.text().toStdString(), "/src/caf\\xE9") << "the last path reaches the line when the run ends";
 }
 
+// The figures go to their own box beside the path, at most ten times a
+// second, also while the run waits for its workers; the last ones stay once
+// the run is over. Each click on the abort button is a request of its own.
+TEST_F(WindowObserverTest, ShowsTheFiguresBesideThePathAndCountsEachAbortClick) {
+    QLineEdit figuresBox;
+    QtProgressTextBox figures(&figuresBox);
+    WindowObserver observer(line_, 0, &figures);
+    EXPECT_TRUE(observer.FollowsWhileWaiting());
+    RunProgress progress;
+    progress.Start();
+    observer.Follow(&progress);
+    progress.CountWalked(2);
+    progress.CountSettled(1);
+    QElapsedTimer shown;
+    shown.start();
+    observer.WhileWaiting();
+    EXPECT_EQ(figuresBox.text().toStdString(), "1 ﾌｧｲﾙ\u30000 B\u30000 B/s");
+    progress.CountSettled(1);
+    observer.ShowProgress("/src/b.txt");
+    if (shown.elapsed() < 100) EXPECT_EQ(figuresBox.text().toStdString(), "1 ﾌｧｲﾙ\u30000 B\u30000 B/s");
+    EXPECT_EQ(box_.text().toStdString(), "/src/b.txt") << "the path keeps its own box";
+    progress.EndWalk();
+    observer.Follow(nullptr);
+    EXPECT_EQ(figuresBox.text().toStdString(), "2 / 2 ﾌｧｲﾙ\u30000 / 0 B\u3000残り 約0秒");
+
+    EXPECT_EQ(observer.AbortRequests(), 0u);
+    observer.RequestAbort();
+    observer.RequestAbort();
+    EXPECT_EQ(observer.AbortRequests(), 2u);
+    observer.StartJob();
+    EXPECT_EQ(observer.AbortRequests(), 0u);
+}
+
 struct CommandAnswerCase {
     const char* name;
     bool stopRequested;
@@ -109,5 +144,25 @@ INSTANTIATE_TEST_SUITE_P(Answers, CommandObserverTest,
                          [](const ::testing::TestParamInfo<CommandAnswerCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Given a line, the command mode writes the figures rewritten in place and
+// ends the line before any message and when the run is over.
+TEST(CommandObserverLineTest, RewritesTheFiguresInPlaceAndEndsThemBeforeAMessage) {
+    std::string written;
+    CommandObserver observer([] { return false; }, [&written](const std::string& text) { written += "<" + text + ">"; },
+                             [&written](const std::string& text) { written += text; });
+    EXPECT_TRUE(observer.FollowsWhileWaiting()) << "a stop signal reaches the copies under way";
+    RunProgress progress;
+    progress.Start();
+    progress.CountWalked(1);
+    progress.CountSettled(1);
+    observer.Follow(&progress);
+    observer.WhileWaiting();
+    observer.ShowError(RuntimeError(RuntimeError::InvalidArgument, "No room", "Cls_FileCopy"));
+    progress.EndWalk();
+    observer.Follow(nullptr);
+    EXPECT_EQ(written, "\r1 ﾌｧｲﾙ\u30000 B\u30000 B/s\x1b[K\n<[Runtime Error] 5 No room\rCls_FileCopy>"
+                       "\r1 / 1 ﾌｧｲﾙ\u30000 / 0 B\u3000残り 約0秒\x1b[K\n");
+}
 
 }  // namespace
