@@ -221,8 +221,14 @@ void Frm_FileView::BuildOptionArea() {
                                     QRect(0, ClientHeight - OptionAreaStep, ClientWidth, OptionAreaStep));
 
     // The path on the left, the run's figures beside it.
-    Txt_Msg = MakeMessageBox(QStringLiteral("Txt_Msg"), QRect(2, 1, 283, OptionAreaStep - 2));
+    Txt_Msg = MakeMessageBox(QStringLiteral("Txt_Msg"), QRect(2, 1, 513, OptionAreaStep - 2));
+    // The figures of a run lie over the right part of the message line, and
+    // only while there are figures: the line keeps its designed size.
     Txt_Figures = MakeMessageBox(QStringLiteral("Txt_Figures"), QRect(287, 1, 228, OptionAreaStep - 2));
+    Txt_Figures->raise();
+    Txt_Figures->hide();
+    connect(Txt_Figures, &QLineEdit::textChanged, Txt_Figures,
+            [this](const QString& text) { Txt_Figures->setVisible(!text.isEmpty()); });
 
     Cmd_Cancel = Look::MakeButton(Fra_OptionArea, QStringLiteral("Cmd_Cancel"), QRect(516, 2, 75, 21),
                                   QStringLiteral("中断"));
