@@ -313,6 +313,39 @@ int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& na
     return CopyThroughNamedTemp(folderFd, in, info, name, false, fs);
 }
 
+// ---- symbolic links ----
+
+// The target text of the link `name`, byte for byte. EINVAL when `name` is
+// no link (any more).
+int ReadLinkText(int folderFd, const char* name, std::string& text) {
+    for (std::size_t size = 256;; size *= 4) {
+        text.resize(size);
+        const ssize_t got = ::readlinkat(folderFd, name, text.data(), size);
+        if (got < 0) return errno;
+        if (static_cast<std::size_t>(got) < size) {
+            text.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (size > (1u << 20)) return ENAMETOOLONG;
+    }
+}
+
+// Makes the link ".<name>.qvtmp-XXXXXX" to `text`; `temp` receives its name.
+int MakeTempLink(int folderFd, const std::string& name, const std::string& text, std::string& temp) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = "." + PosixFileCopy::ShortName(name) + TempMarker + RandomSuffix();
+        if (::symlinkat(text.c_str(), folderFd, temp.c_str()) == 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// The link's own times, never those of what it leads to.
+int StampLink(int folderFd, const char* name, const struct stat& info) {
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    return ::utimensat(folderFd, name, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 // Whether the caller may look up names in the open folder `fd`. False also
 // when the kernel cannot tell without a name (before faccessat2): the
 // caller then opens "." inside, which answers the same question.
@@ -526,11 +559,7 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
         FolderEntry& entry = out.emplace_back();
         entry.name = name;
         entry.kind = entry.target = PosixFileCopy::KindOfDirent(type);
-        if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
-            const EntryStatus status = StatusAt(fd_, name);
-            entry.kind = status.kind;
-            entry.target = status.target;
-        }
+        if (entry.kind == EntryKind::Unknown) entry.kind = entry.target = OwnStatus(name).kind;
         return 0;
     });
     if (error != 0) {
@@ -543,6 +572,19 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
 
 EntryStatus FolderHandle::Status(const std::string& name) const { return StatusAt(fd_, name.c_str()); }
 
+EntryStatus FolderHandle::OwnStatus(const std::string& name) const {
+    EntryStatus status;
+    struct stat info {};
+    if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        status.error = errno;
+        status.kind = status.target = KindOfError(status.error);
+        return status;
+    }
+    status.kind = status.target = KindOfMode(info.st_mode);
+    FillFromStat(status, info);
+    return status;
+}
+
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
                                const std::string& name, const EntryStatus& target) const {
     if (const int error = CopyRefusal(target)) return error;
@@ -554,7 +596,10 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
         if (const int error = CheckExactName(name)) return error;
     }
     // O_NONBLOCK: a FIFO put there meanwhile opens at once and is refused.
-    Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // O_NOFOLLOW: a link is copied as the link it is, never through it.
+    Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (in.Get() < 0 && errno == ELOOP) return CopyLink(sourceFolder.fd_, sourceName, fd_, name, target, fs);
     if (in.Get() < 0) return errno;
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) return errno;
@@ -565,6 +610,31 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
                           : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs);
     // A network share tells of a full disk only when the copy is closed, and as EIO.
     return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
+}
+
+// A new name gets the link itself, which never replaces an entry that
+// appeared meanwhile; an old copy is replaced by a complete link renamed
+// over it, so the name never stands empty.
+int FolderHandle::CopyLink(int sourceFd, const std::string& sourceName, int folderFd, const std::string& name,
+                           const EntryStatus& target, DestinationFileSystem& fs) {
+    struct stat info {};
+    if (::fstatat(sourceFd, sourceName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISLNK(info.st_mode)) return NotRegularFile;  // swapped since it was opened
+    std::string text;
+    if (const int error = ReadLinkText(sourceFd, sourceName.c_str(), text)) return error;
+    if (target.kind == EntryKind::Absent) {
+        if (::symlinkat(text.c_str(), folderFd, name.c_str()) != 0) return errno;
+        const int error = StampLink(folderFd, name.c_str(), info);
+        if (error != 0) ::unlinkat(folderFd, name.c_str(), 0);
+        return error;
+    }
+    std::string temp;
+    if (const int error = MakeTempLink(folderFd, name, text, temp)) return error;
+    int error = StampLink(folderFd, temp.c_str(), info);
+    if (error == 0 && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) error = errno;
+    if (error == 0) return KeepTimeAfterRename(folderFd, name, info, fs);
+    ::unlinkat(folderFd, temp.c_str(), 0);
+    return error;
 }
 
 // Lists the folder through a description of its own, so that no other

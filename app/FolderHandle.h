@@ -65,16 +65,20 @@ public:
     int MakeChild(const std::string& name, FolderHandle& out, unsigned mode = 0777) const;
 
     // Every entry but "." and "..", hidden ones included, sorted bytewise,
-    // with its kind (a link's target is looked up).
+    // with its kind; a link is not followed (its `target` is Link).
     int ReadEntries(std::vector<FolderEntry>& out) const;
     // Status of `name` without following it; for a link also its target.
     EntryStatus Status(const std::string& name) const;
+    // Status of `name` itself, never followed: for a link its own time,
+    // and its target is not looked up (`target` is Link).
+    EntryStatus OwnStatus(const std::string& name) const;
     // The same relative to any descriptor (AT_FDCWD: `name` is a whole path).
     static EntryStatus StatusAt(int folderFd, const char* name);
 
-    // Copies the file `sourceName` of `sourceFolder` (a link to a file is
-    // copied by content) to `name` here, carrying its permission bits, its
-    // nanosecond last-modified time and its holes. `target` is the caller's
+    // Copies the file `sourceName` of `sourceFolder` to `name` here,
+    // carrying its permission bits, its nanosecond last-modified time and
+    // its holes. A symbolic link is copied as a link: its target text byte
+    // for byte, whatever it leads to, and its own time; it is never followed. `target` is the caller's
     // status of `name`. A new file is written as an anonymous file linked into
     // place when complete, where the file system offers it; a replaced one is
     // written under a hidden temporary name and renamed over the old copy.
@@ -132,6 +136,8 @@ public:
 private:
     explicit FolderHandle(int fd) : fd_(fd) {}
     bool CreatesWithAskedMode() const;
+    static int CopyLink(int sourceFd, const std::string& sourceName, int folderFd, const std::string& name,
+                        const EntryStatus& target, DestinationFileSystem& fs);
     DestinationFileSystem& FileSystem() const;
     // 0 when an entry of exactly the bytes of `name` is in the folder,
     // CaseClash when only a case-blind lookup finds one, an errno when the

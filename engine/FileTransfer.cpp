@@ -4,6 +4,7 @@
 
 #include "app/mdlFileControl.h"
 #include "engine/CopyDecision.h"
+#include "engine/Listing.h"
 #include "engine/RunTally.h"
 #include "engine/StampText.h"
 
@@ -68,7 +69,7 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
 
 EntryStatus FileTransfer::SourceStatus(const FileOutcome& outcome) const {
     if (CopyDecision::NeedsTime(options_, selection_) || (options_.namesOnly && options_.listWithDates)) {
-        return outcome.task.from->Status(outcome.Name());
+        return outcome.task.from->OwnStatus(outcome.Name());
     }
     EntryStatus source;
     source.kind = source.target = EntryKind::File;
@@ -79,7 +80,7 @@ std::string FileTransfer::NamesOnlyLine(const FileOutcome& outcome, const EntryS
     std::string line = ShownText(outcome.Name());
     if (!options_.listWithDates) return line;
     line += " ";
-    if (source.target == EntryKind::File) line += StampText::General(FileSystemObject::ToLocalTime(source.modified));
+    if (Listing::IsCopiedAsFile(source.kind)) line += StampText::General(FileSystemObject::ToLocalTime(source.modified));
     return line;
 }
 
@@ -91,7 +92,7 @@ bool FileTransfer::SelectAndDecide(FileOutcome& outcome) const {
         // Read only now: a file the source rules out costs no status of its copy.
         EntryStatus target;
         target.kind = target.target = EntryKind::Absent;
-        if (task.into && task.destListed) target = task.into->Status(outcome.Name());
+        if (task.into && task.destListed) target = task.into->OwnStatus(outcome.Name());
         const std::int64_t granularity = options_.newerOnly && task.into ? task.into->TimeGranularityNs() : 1;
         decision = CopyDecision::DecideByTarget(options_, source, target, granularity);
     }

@@ -1,0 +1,214 @@
+// What a copy keeps of a Linux tree beyond file contents: symbolic links as
+// links, every folder with its time and bits. Each tree is compared entry by
+// entry with what `cp -a` makes of the same tree.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FileCopyFixture.h"
+#include "engine/Cls_FileCopy.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+using namespace filecopytest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TimeText(const struct timespec& t) { return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec); }
+
+std::string LinkText(const std::string& path) {
+    std::string text(4096, '\0');
+    const ssize_t got = ::readlink(path.c_str(), text.data(), text.size());
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return text;
+}
+
+// What a backup must keep of one entry, as one comparable text.
+std::string Facts(const std::string& path, const struct stat& info) {
+    if (S_ISLNK(info.st_mode)) return "link -> " + LinkText(path) + " @" + TimeText(info.st_mtim);
+    std::string facts = std::to_string(info.st_mode & 07777);
+    if (S_ISDIR(info.st_mode)) return "folder " + facts;
+    facts += " @" + TimeText(info.st_mtim);
+    if (S_ISREG(info.st_mode)) return "file " + facts + " " + TempDir::ReadFile(path);
+    return "other " + facts;
+}
+
+// Every entry below `root` (never following a link) with its facts.
+std::map<std::string, std::string> Describe(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0) ADD_FAILURE() << it->path();
+        entries[it->path().lexically_relative(root).string()] = Facts(it->path(), info);
+    }
+    return entries;
+}
+
+// What `cp -a` makes of `from` at `to` (which it creates).
+void CopyWithCp(const std::string& from, const std::string& to) {
+    const std::string source = from + "/.";
+    char* argv[] = {const_cast<char*>("cp"), const_cast<char*>("-a"), const_cast<char*>("--"),
+                    const_cast<char*>(source.c_str()), const_cast<char*>(to.c_str()), nullptr};
+    fs::create_directories(to);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cp -a failed";
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+bool RunCopy(const TempDir& temp, Cls_FileCopy& job, bool newerOnly = false, bool mirror = false) {
+    job.setProp_PathFrom(temp / "src");
+    job.setProp_PathTo(temp / "dst");
+    job.setIsNoAnderTheWorld(false);
+    job.setFilter_IsNewDate(newerOnly);
+    job.setIsSynchronized(mirror);
+    return job.PFncBln_FileCopy_withCreateFolder();
+}
+
+// A tree of every kind of link: to a file, to a folder, dangling, absolute,
+// upwards, to itself, and a target text of odd bytes; each with a time of
+// its own that differs from its target's.
+void MakeLinkTree(const TempDir& temp) {
+    temp.WriteFile("outside/secret", "never copied");
+    SetLocalTime(temp.WriteFile("src/file", "content"), 2021, 3, 4, 5, 6, 7, 123456789);
+    SetLocalTime(temp.WriteFile("src/sub/inner", "inner"), 2021, 3, 4, 5, 6, 8);
+    MakeLink("file", temp / "src/to-file");
+    MakeLink("sub", temp / "src/to-folder");
+    MakeLink("nowhere/at/all", temp / "src/dangling");
+    MakeLink(temp / "outside", temp / "src/absolute");
+    MakeLink("../file", temp / "src/sub/up");
+    MakeLink("loop", temp / "src/loop");
+    MakeLink("new\nline\t\xe9 -rf \\", temp / "src/odd-text");
+    int second = 10;
+    for (const char* link : {"to-file", "to-folder", "dangling", "absolute", "sub/up", "loop", "odd-text"}) {
+        SetLocalTime(temp / ("src/" + std::string(link)), 2020, 1, 2, 3, 4, second++, 5000);
+    }
+}
+
+constexpr int LinkTreeEntries = 9;  // 2 files and 7 links
+
+TEST(FileCopyLinkCopyTest, LinksAreCopiedAsLinksAsCpMakesThem) {
+    TempDir temp;
+    MakeLinkTree(temp);
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
+    CopyWithCp(temp / "src", temp / "reference");
+    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+    // A link to a folder is never entered: nothing of the outside came in.
+    EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
+    EXPECT_EQ(job.GetStr_Report(), CopyReport(LinkTreeEntries, LinkTreeEntries, LinkTreeEntries));
+
+    // The links' own times are kept, so the date check finds nothing to do.
+    Cls_FileCopy again;
+    ASSERT_TRUE(RunCopy(temp, again, true));
+    EXPECT_EQ(again.GetStr_Report(), CopyReport(LinkTreeEntries, 0, LinkTreeEntries));
+}
+
+TEST(FileCopyLinkCopyTest, ListAndDryRunPlanTheLinksAsTheCopyMakesThem) {
+    TempDir temp;
+    MakeLinkTree(temp);
+    Cls_FileCopy dry;
+    dry.setIsDryRun(true);
+    ASSERT_TRUE(RunCopy(temp, dry));
+    EXPECT_FALSE(fs::exists(temp / "dst/to-folder"));
+    Cls_FileCopy list;
+    list.setIsNoCopy(true);
+    ASSERT_TRUE(RunCopy(temp, list));
+    Cls_FileCopy real;
+    ASSERT_TRUE(RunCopy(temp, real));
+    EXPECT_EQ(dry.getReport_FileList(), real.getReport_FileList());
+    EXPECT_EQ(list.getReport_FileList(), real.getReport_FileList());
+    EXPECT_NE(real.getReport_FileList().find(temp / "src/dangling\r\n"), std::string::npos);
+}
+
+struct LinkReplaceCase {
+    const char* label;
+    // What the destination holds at "e" before the run: "link:<text>",
+    // "file:<content>" or "folder".
+    std::string before;
+    bool newerOnly;
+    bool sourceNewer;  // the source link's own time is the later one
+    bool copied;
+    std::string after;  // "link:<text>" or what stays
+    friend void PrintTo(const LinkReplaceCase& c, std::ostream* os) { *os << c.label; }
+};
+
+class FileCopyLinkReplaceTest : public ::testing::TestWithParam<LinkReplaceCase> {};
+
+// A destination entry in the link's place is replaced like a file, judged
+// by the link's own time; the target of the source link is newer than
+// anything, so a check that followed it would always copy.
+TEST_P(FileCopyLinkReplaceTest, ReplacesLikeAFile) {
+    const LinkReplaceCase& c = GetParam();
+    TempDir temp;
+    temp.WriteFile("outside/secret", "untouched");
+    SetLocalTime(temp.WriteFile("src/target", "newest"), 2030, 1, 1, 0, 0, 0);
+    MakeLink("target", temp / "src/e");
+    temp.MakeDir("dst");
+    const std::string there = temp / "dst/e";
+    if (c.before.starts_with("link:")) MakeLink(c.before.substr(5), there);
+    if (c.before.starts_with("file:")) temp.WriteFile("dst/e", c.before.substr(5));
+    if (c.before == "folder") temp.WriteFile("dst/e/kept", "kept");
+    SetLocalTime(temp / "src/e", 2022, 6, 1, 12, 0, c.sourceNewer ? 30 : 0);
+    SetLocalTime(there, 2022, 6, 1, 12, 0, c.sourceNewer ? 0 : 30);
+    Cls_FileCopy job;
+    const bool fails = c.before == "folder";
+    EXPECT_EQ(RunCopy(temp, job, c.newerOnly), !fails) << job.getReport_FileList();
+    // A file that failed is not among the selected ones.
+    EXPECT_TRUE(job.GetStr_Report().starts_with(CopyReport(fails ? 1 : 2, c.copied ? 2 : 1, 2))) << job.GetStr_Report();
+    if (c.after.starts_with("link:")) {
+        EXPECT_TRUE(IsLink(there));
+        EXPECT_EQ(LinkText(there), c.after.substr(5));
+    } else if (c.after.starts_with("file:")) {
+        EXPECT_EQ(TempDir::ReadFile(there), c.after.substr(5));
+    } else {
+        EXPECT_EQ(TreeOf(there), std::vector<std::string>{"kept"});
+    }
+    EXPECT_EQ(TempDir::ReadFile(temp / "outside/secret"), "untouched");
+    EXPECT_EQ(TreeOf(temp / "dst").size(), fails ? 3u : 2u);  // no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileCopyLinkReplaceTest,
+    ::testing::Values(LinkReplaceCase{"OlderLink", "link:old", true, true, true, "link:target"},
+                      LinkReplaceCase{"NewerLinkStays", "link:old", true, false, false, "link:old"},
+                      LinkReplaceCase{"NewerLinkReplacedWithoutTheDateCheck", "link:old", false, false, true,
+                                      "link:target"},
+                      LinkReplaceCase{"LinkToAFolderOutside", "link:../outside", false, true, true, "link:target"},
+                      LinkReplaceCase{"File", "file:old", false, true, true, "link:target"},
+                      LinkReplaceCase{"NewerFileStays", "file:old", true, false, false, "file:old"},
+                      LinkReplaceCase{"FolderIsNeverReplaced", "folder", false, true, false, "folder"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(FileCopyLinkCopyTest, SynchronizeRemovesLinksGoneFromTheSourceAsFiles) {
+    TempDir temp;
+    MakeLinkTree(temp);
+    Cls_FileCopy first;
+    ASSERT_TRUE(RunCopy(temp, first, false, true));
+    for (const char* link : {"to-folder", "dangling", "sub/up"}) fs::remove(temp / ("src/" + std::string(link)));
+    Cls_FileCopy sync;
+    ASSERT_TRUE(RunCopy(temp, sync, true, true)) << sync.getReport_FileList();
+    const int left = LinkTreeEntries - 3;
+    EXPECT_EQ(sync.GetStr_Report(), SyncReport(left, 0, left, 0, 3));
+    CopyWithCp(temp / "src", temp / "reference");
+    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+    EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
+}
+
+}  // namespace
