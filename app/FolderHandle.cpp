@@ -489,12 +489,34 @@ FolderIdentity FolderHandle::Identity() const {
     return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode) const {
+int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime* modified) const {
     struct stat info {};
     if (fd_ < 0) return EBADF;
     if (::fstat(fd_, &info) != 0) return errno;
     identity = FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     mode = info.st_mode & 07777;
+    if (modified) {
+        *modified = FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                             static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
+    }
+    return 0;
+}
+
+// Compared with what the folder holds rather than asked for at once, so an
+// unchanged tree costs a status call a folder and writes nothing; a drive
+// that keeps coarse times holds the time it rounded to.
+int FolderHandle::SetModifiedTime(const FileTime& time, bool& changed) const {
+    changed = false;
+    struct stat info {};
+    if (fd_ < 0) return EBADF;
+    if (::fstat(fd_, &info) != 0) return errno;
+    const std::int64_t differenceNs = (time.seconds - static_cast<std::int64_t>(info.st_mtim.tv_sec)) * 1000000000 +
+                                      (time.nanoseconds - info.st_mtim.tv_nsec);
+    if (differenceNs == 0) return 0;
+    if (std::llabs(differenceNs) < TimeGranularityNs()) return 0;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.seconds), time.nanoseconds}};
+    if (::futimens(fd_, times) != 0) return errno;
+    changed = true;
     return 0;
 }
 

@@ -50,12 +50,17 @@ public:
     std::int64_t TimeGranularityNs() const;
     // Whether names that differ only in letter case name one entry here.
     bool IgnoresCase() const;
-    // The folder's identity and its mode bits (07777), from one status call.
-    int ReadStatus(FolderIdentity& identity, unsigned& mode) const;
+    // The folder's identity and its mode bits (07777), from one status call;
+    // its last-modified time too where `modified` is given.
+    int ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime* modified = nullptr) const;
     // Gives the folder itself the permission bits `bits` (0777), keeping its
     // set-group and sticky bits; does nothing when it has them already, or
     // when its file system keeps no permission bits.
     int SetPermissions(unsigned bits) const;
+    // Gives the folder itself the last-modified time `time`, its access time
+    // left as it is; does nothing when it has that time already. `changed`
+    // tells whether it was set.
+    int SetModifiedTime(const FileTime& time, bool& changed) const;
 
     // Opens the real sub-folder `name` (ENOTDIR or ELOOP when it is a file or
     // a link).

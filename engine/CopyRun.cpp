@@ -85,7 +85,7 @@ void CopyRun::OpenRoots(FolderPair& root) {
     FolderIdentity ignored;
     if (srcError == 0) {
         root.src = handles_.NewHandle(std::move(src));
-        root.srcModeKnown = root.src->ReadStatus(ignored, root.srcMode) == 0;
+        root.srcModeKnown = root.src->ReadStatus(ignored, root.srcMode, &root.srcModified) == 0;
     } else if (srcError != ENOENT) {
         tally_.RecordFailure(FailureKind::ReadFolder, roots_.source, srcError);
     }
@@ -157,4 +157,4 @@ bool CopyRun::VisitOrphans(FolderPair& pair, const std::vector<FolderEntry>& sou
     return mirror_.RemoveOrphans(pair, source, dest);
 }
 
-void CopyRun::LeaveFolder(FolderPair& pair) noexcept { folders_.CloseBits(pair); }
+void CopyRun::LeaveFolder(FolderPair& pair) noexcept { folders_.Close(pair); }

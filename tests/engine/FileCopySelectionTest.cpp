@@ -290,7 +290,8 @@ TEST(FileCopyRunTest, WithoutSubFoldersListOnlyCreatesNothing) {
     EXPECT_EQ(run.listReport, ListReport(1, 1, 1));
 }
 
-TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutGetsNoCounterpart) {
+// The ending rule picks files, not folders: a folder is there all the same.
+TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutIsThereEmpty) {
     TempDir temp;
     temp.WriteFile("src/keep/a.txt", "1");
     temp.WriteFile("src/skip/b.log", "2");
@@ -299,7 +300,7 @@ TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutGetsNoCounterpart) {
     options.topFolderOnly = false;
     options.AddEnding(".log");
     ASSERT_TRUE(RunJob(options).succeeded);
-    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"keep/", "keep/a.txt"}));
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"empty/", "keep/", "keep/a.txt", "skip/"}));
 }
 
 // ---- the date check ----

@@ -1,5 +1,5 @@
 // What a copy keeps of a Linux tree beyond file contents: symbolic links as
-// links, every folder with its time and bits. Each tree is compared entry by
+// links, every folder (empty ones too) with its time and bits. Each tree is compared entry by
 // entry with what `cp -a` makes of the same tree.
 #include <gtest/gtest.h>
 
@@ -37,9 +37,8 @@ std::string LinkText(const std::string& path) {
 // What a backup must keep of one entry, as one comparable text.
 std::string Facts(const std::string& path, const struct stat& info) {
     if (S_ISLNK(info.st_mode)) return "link -> " + LinkText(path) + " @" + TimeText(info.st_mtim);
-    std::string facts = std::to_string(info.st_mode & 07777);
+    std::string facts = std::to_string(info.st_mode & 07777) + " @" + TimeText(info.st_mtim);
     if (S_ISDIR(info.st_mode)) return "folder " + facts;
-    facts += " @" + TimeText(info.st_mtim);
     if (S_ISREG(info.st_mode)) return "file " + facts + " " + TempDir::ReadFile(path);
     return "other " + facts;
 }
@@ -83,7 +82,8 @@ bool RunCopy(const TempDir& temp, Cls_FileCopy& job, bool newerOnly = false, boo
 
 // A tree of every kind of link: to a file, to a folder, dangling, absolute,
 // upwards, to itself, and a target text of odd bytes; each with a time of
-// its own that differs from its target's.
+// its own that differs from its target's. Its folders, empty ones and a
+// read-only one among them, have old times of their own.
 void MakeLinkTree(const TempDir& temp) {
     temp.WriteFile("outside/secret", "never copied");
     SetLocalTime(temp.WriteFile("src/file", "content"), 2021, 3, 4, 5, 6, 7, 123456789);
@@ -99,9 +99,19 @@ void MakeLinkTree(const TempDir& temp) {
     for (const char* link : {"to-file", "to-folder", "dangling", "absolute", "sub/up", "loop", "odd-text"}) {
         SetLocalTime(temp / ("src/" + std::string(link)), 2020, 1, 2, 3, 4, second++, 5000);
     }
+    SetLocalTime(temp.WriteFile("src/ro/kept", "in a read-only folder"), 2019, 5, 6, 7, 8, 9);
+    temp.MakeDir("src/empty");
+    temp.MakeDir("src/sub/empty/deeper");
+    SetMode(temp / "src/sub/empty", 0750);
+    // Deepest first: each folder's time is its own once its contents are made.
+    int minute = 0;
+    for (const char* folder : {"sub/empty/deeper", "sub/empty", "sub", "ro", "empty", ""}) {
+        SetLocalTime(temp / ("src/" + std::string(folder)), 2018, 7, 8, 9, minute++, 10, 777);
+    }
+    SetMode(temp / "src/ro", 0555);
 }
 
-constexpr int LinkTreeEntries = 9;  // 2 files and 7 links
+constexpr int LinkTreeEntries = 10;  // 3 files and 7 links
 
 TEST(FileCopyLinkCopyTest, LinksAreCopiedAsLinksAsCpMakesThem) {
     TempDir temp;
@@ -130,6 +140,7 @@ TEST(FileCopyLinkCopyTest, ListAndDryRunPlanTheLinksAsTheCopyMakesThem) {
     Cls_FileCopy list;
     list.setIsNoCopy(true);
     ASSERT_TRUE(RunCopy(temp, list));
+    EXPECT_FALSE(fs::exists(temp / "dst"));
     Cls_FileCopy real;
     ASSERT_TRUE(RunCopy(temp, real));
     EXPECT_EQ(dry.getReport_FileList(), real.getReport_FileList());
@@ -202,10 +213,11 @@ TEST(FileCopyLinkCopyTest, SynchronizeRemovesLinksGoneFromTheSourceAsFiles) {
     Cls_FileCopy first;
     ASSERT_TRUE(RunCopy(temp, first, false, true));
     for (const char* link : {"to-folder", "dangling", "sub/up"}) fs::remove(temp / ("src/" + std::string(link)));
+    fs::remove_all(temp / "src/sub/empty");
     Cls_FileCopy sync;
     ASSERT_TRUE(RunCopy(temp, sync, true, true)) << sync.getReport_FileList();
     const int left = LinkTreeEntries - 3;
-    EXPECT_EQ(sync.GetStr_Report(), SyncReport(left, 0, left, 0, 3));
+    EXPECT_EQ(sync.GetStr_Report(), SyncReport(left, 0, left, 1, 3));
     CopyWithCp(temp / "src", temp / "reference");
     EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
     EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
