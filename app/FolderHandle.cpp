@@ -144,12 +144,54 @@ int SetFileMode(int fd, mode_t mode, const DestinationFileSystem& fs) {
     return fs.ModeChangeMayFail(errno) ? 0 : errno;
 }
 
+using NewOwner = FolderHandle::NewOwner;
+
+// The source's owner and group, where this process may give them: as root
+// both, as another user the group where the user belongs to it. Asked only
+// where the copy was made otherwise, so a tree of the user's own files
+// costs no call. The kernel's refusal (a group the user is not in, an owner
+// the file system cannot hold) leaves the copy the user's own, as `cp -a`
+// does; so does a file system that keeps no owners. `setOwner` is fchown
+// or fchownat on the new entry; `ownerKept`/`groupKept` tell what it has.
+template <typename SetOwner>
+int KeepOwner(const struct stat& info, const NewOwner& made, const DestinationFileSystem& fs, bool& ownerKept,
+              bool& groupKept, SetOwner&& setOwner) {
+    ownerKept = info.st_uid == made.uid;
+    groupKept = info.st_gid == made.gid;
+    if ((ownerKept && groupKept) || !fs.KeepsModes()) return 0;
+    const uid_t uid = ownerKept || !made.root ? static_cast<uid_t>(-1) : info.st_uid;
+    const gid_t gid = groupKept ? static_cast<gid_t>(-1) : info.st_gid;
+    if (setOwner(uid, gid) == 0) {
+        ownerKept = ownerKept || made.root;
+        groupKept = true;
+        return 0;
+    }
+    return errno == EPERM || errno == EINVAL || fs.ModeChangeMayFail(errno) ? 0 : errno;
+}
+
+// The bits a copy may take: set-user and set-group only where the copy has
+// the source's owner and group, so no copy runs as anyone it does not
+// belong to.
+mode_t KeptBits(const struct stat& info, bool ownerKept, bool groupKept) {
+    mode_t mode = info.st_mode & 07777;
+    if (!ownerKept) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID);
+    return mode;
+}
+
 // `modeIsSet`: the copy was created with the permission bits of `info`.
+// The owner goes first: a change of owner takes the set-user and set-group
+// bits away again.
 int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std::string& name,
-                  const DestinationFileSystem& fs) {
+                  const DestinationFileSystem& fs, const NewOwner& made) {
     const mode_t created = info.st_mode & 0777;
     if (const int error = CopyStableContent(in, out, info, name)) return error;
-    const mode_t mode = info.st_mode & 0777;
+    bool ownerKept = true, groupKept = true;
+    if (const int error = KeepOwner(info, made, fs, ownerKept, groupKept,
+                                    [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); })) {
+        return error;
+    }
+    const mode_t mode = KeptBits(info, ownerKept, groupKept);
     if (!modeIsSet || mode != created) {
         if (const int error = SetFileMode(out, mode, fs)) return error;
     }
@@ -235,11 +277,11 @@ int KeepTimeAfterRename(int folderFd, const std::string& name, const struct stat
 // the rename never leaves an empty or partial file under the old copy's
 // name; a new name needs no such wait (the run flushes once at its end).
 int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace,
-                         DestinationFileSystem& fs) {
+                         DestinationFileSystem& fs, const NewOwner& made) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
-    int error = FinishContent(in, out.Get(), info, false, name, fs);
+    int error = FinishContent(in, out.Get(), info, false, name, fs, made);
     if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
     if (error == 0) error = out.Close();
     if (error == 0) {
@@ -292,14 +334,14 @@ int LinkAnonymousFile(int fd, int folderFd, const std::string& name) {
 // the process's mask; the copy then starts with its final permission bits
 // and needs no mode change.
 int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& name, bool exactMode,
-                  DestinationFileSystem& fs) {
+                  DestinationFileSystem& fs, const NewOwner& made) {
     if (!AnonymousFilesRefused.load(std::memory_order_relaxed) &&
         !fs.anonymousFilesRefused.load(std::memory_order_relaxed)) {
         const mode_t mode = info.st_mode & 0777;
         Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (out.Get() >= 0) {
             const bool modeIsSet = exactMode && (mode & CreationMask()) == 0;
-            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs)) return error;
+            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs, made)) return error;
             const int linked = LinkAnonymousFile(out.Get(), folderFd, name);
             if (linked == 0) return out.Close();
             if (linked != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return linked;
@@ -310,7 +352,7 @@ int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& na
             return errno;
         }
     }
-    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs);
+    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs, made);
 }
 
 // ---- symbolic links ----
@@ -340,8 +382,15 @@ int MakeTempLink(int folderFd, const std::string& name, const std::string& text,
     return EEXIST;
 }
 
-// The link's own times, never those of what it leads to.
-int StampLink(int folderFd, const char* name, const struct stat& info) {
+// The link's own owner and times, never those of what it leads to.
+int FinishLink(int folderFd, const char* name, const struct stat& info, const DestinationFileSystem& fs,
+               const NewOwner& made) {
+    bool ownerKept = true, groupKept = true;
+    if (const int error = KeepOwner(info, made, fs, ownerKept, groupKept, [&](uid_t uid, gid_t gid) {
+            return ::fchownat(folderFd, name, uid, gid, AT_SYMLINK_NOFOLLOW);
+        })) {
+        return error;
+    }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     return ::utimensat(folderFd, name, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
@@ -416,8 +465,10 @@ FolderHandle::FolderHandle(FolderHandle&& other) noexcept
     : fd_(other.fd_),
       defaultAcl_(other.defaultAcl_.load(std::memory_order_relaxed)),
       listed_(other.listed_.load(std::memory_order_relaxed)),
-      fileSystem_(other.fileSystem_.load(std::memory_order_relaxed)) {
+      fileSystem_(other.fileSystem_.load(std::memory_order_relaxed)),
+      groupOfNewEntries_(other.groupOfNewEntries_.load(std::memory_order_relaxed)) {
     other.fd_ = -1;
+    other.groupOfNewEntries_ = -1;
     other.defaultAcl_ = 0;
     other.listed_ = false;
     other.fileSystem_ = nullptr;
@@ -430,6 +481,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         defaultAcl_ = other.defaultAcl_.load(std::memory_order_relaxed);
         listed_ = other.listed_.load(std::memory_order_relaxed);
         fileSystem_ = other.fileSystem_.load(std::memory_order_relaxed);
+        groupOfNewEntries_ = other.groupOfNewEntries_.load(std::memory_order_relaxed);
+        other.groupOfNewEntries_ = -1;
         other.fd_ = -1;
         other.defaultAcl_ = 0;
         other.listed_ = false;
@@ -500,6 +553,18 @@ int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime*
                              static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
     }
     return 0;
+}
+
+int FolderHandle::TakeOwnerOf(const FolderHandle& source) const {
+    struct stat from {}, own {};
+    if (fd_ < 0 || source.fd_ < 0) return EBADF;
+    if (::fstat(source.fd_, &from) != 0 || ::fstat(fd_, &own) != 0) return errno;
+    NewOwner made = OwnerOfNewEntries();
+    made.uid = own.st_uid;
+    made.gid = own.st_gid;
+    bool ownerKept = true, groupKept = true;
+    return KeepOwner(from, made, FileSystem(), ownerKept, groupKept,
+                     [this](uid_t uid, gid_t gid) { return ::fchown(fd_, uid, gid); });
 }
 
 // Compared with what the folder holds rather than asked for at once, so an
@@ -621,15 +686,16 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     // O_NOFOLLOW: a link is copied as the link it is, never through it.
     Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(),
                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    if (in.Get() < 0 && errno == ELOOP) return CopyLink(sourceFolder.fd_, sourceName, fd_, name, target, fs);
+    if (in.Get() < 0 && errno == ELOOP) return CopyLink(sourceFolder.fd_, sourceName, name, target, fs);
     if (in.Get() < 0) return errno;
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return NotRegularFile;
     if (static_cast<std::uint64_t>(info.st_size) > fs.LargestFile()) return TooLarge;
+    const NewOwner made = OwnerOfNewEntries();
     const int error = target.kind == EntryKind::Absent
-                          ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs)
-                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs);
+                          ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs, made)
+                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs, made);
     // A network share tells of a full disk only when the copy is closed, and as EIO.
     return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
 }
@@ -637,8 +703,10 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
 // A new name gets the link itself, which never replaces an entry that
 // appeared meanwhile; an old copy is replaced by a complete link renamed
 // over it, so the name never stands empty.
-int FolderHandle::CopyLink(int sourceFd, const std::string& sourceName, int folderFd, const std::string& name,
-                           const EntryStatus& target, DestinationFileSystem& fs) {
+int FolderHandle::CopyLink(int sourceFd, const std::string& sourceName, const std::string& name,
+                           const EntryStatus& target, DestinationFileSystem& fs) const {
+    const int folderFd = fd_;
+    const NewOwner made = OwnerOfNewEntries();
     struct stat info {};
     if (::fstatat(sourceFd, sourceName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISLNK(info.st_mode)) return NotRegularFile;  // swapped since it was opened
@@ -646,13 +714,13 @@ int FolderHandle::CopyLink(int sourceFd, const std::string& sourceName, int fold
     if (const int error = ReadLinkText(sourceFd, sourceName.c_str(), text)) return error;
     if (target.kind == EntryKind::Absent) {
         if (::symlinkat(text.c_str(), folderFd, name.c_str()) != 0) return errno;
-        const int error = StampLink(folderFd, name.c_str(), info);
+        const int error = FinishLink(folderFd, name.c_str(), info, fs, made);
         if (error != 0) ::unlinkat(folderFd, name.c_str(), 0);
         return error;
     }
     std::string temp;
     if (const int error = MakeTempLink(folderFd, name, text, temp)) return error;
-    int error = StampLink(folderFd, temp.c_str(), info);
+    int error = FinishLink(folderFd, temp.c_str(), info, fs, made);
     if (error == 0 && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) error = errno;
     if (error == 0) return KeepTimeAfterRename(folderFd, name, info, fs);
     ::unlinkat(folderFd, temp.c_str(), 0);
@@ -671,6 +739,23 @@ int FolderHandle::CheckExactName(const std::string& name) const {
     });
     if (result == Found) return 0;
     return result != 0 ? result : CaseClash;
+}
+
+// A folder with the set-group bit gives what is made in it its own group.
+// Looked up once per handle; the process's own ids are asked each time, as
+// a process may change them.
+FolderHandle::NewOwner FolderHandle::OwnerOfNewEntries() const {
+    std::int64_t group = groupOfNewEntries_.load(std::memory_order_relaxed);
+    if (group == -1) {
+        struct stat info {};
+        group = ::fstat(fd_, &info) == 0 && (info.st_mode & S_ISGID) != 0 ? static_cast<std::int64_t>(info.st_gid) : -2;
+        groupOfNewEntries_.store(group, std::memory_order_relaxed);
+    }
+    NewOwner made;
+    made.uid = ::geteuid();
+    made.root = made.uid == 0;
+    made.gid = group >= 0 ? static_cast<gid_t>(group) : ::getegid();
+    return made;
 }
 
 // A folder with a default access list gives a new file the permissions of

@@ -57,6 +57,9 @@ public:
     // set-group and sticky bits; does nothing when it has them already, or
     // when its file system keeps no permission bits.
     int SetPermissions(unsigned bits) const;
+    // Gives the folder itself the owner and group of `source`, as far as this
+    // process may give them (see CopyFileFrom); nothing when it has them.
+    int TakeOwnerOf(const FolderHandle& source) const;
     // Gives the folder itself the last-modified time `time`, its access time
     // left as it is; does nothing when it has that time already. `changed`
     // tells whether it was set.
@@ -81,8 +84,9 @@ public:
     static EntryStatus StatusAt(int folderFd, const char* name);
 
     // Copies the file `sourceName` of `sourceFolder` to `name` here,
-    // carrying its permission bits, its nanosecond last-modified time and
-    // its holes. A symbolic link is copied as a link: its target text byte
+    // carrying its permission bits, its nanosecond last-modified time, its
+    // holes, and its owner and group as far as this process may give them
+    // (set-user and set-group bits only with them). A symbolic link is copied as a link: its target text byte
     // for byte, whatever it leads to, and its own time; it is never followed. `target` is the caller's
     // status of `name`. A new file is written as an anonymous file linked into
     // place when complete, where the file system offers it; a replaced one is
@@ -112,6 +116,14 @@ public:
     static constexpr int CaseClash = -0x10002;
     static constexpr int TooLarge = -0x10003;
     static constexpr int NotRegularFile = -0x10004;
+    // The owner and group an entry made here gets, and whether this process
+    // may give any other owner (root).
+    struct NewOwner {
+        std::uint32_t uid = 0;
+        std::uint32_t gid = 0;
+        bool root = false;
+    };
+
     // Called after each round of a copy's content is written, before the
     // source's status is read again (`round` 1, or 2 for the copy made once
     // more), on the copying thread: a test changes the source there. An
@@ -141,8 +153,9 @@ public:
 private:
     explicit FolderHandle(int fd) : fd_(fd) {}
     bool CreatesWithAskedMode() const;
-    static int CopyLink(int sourceFd, const std::string& sourceName, int folderFd, const std::string& name,
-                        const EntryStatus& target, DestinationFileSystem& fs);
+    int CopyLink(int sourceFd, const std::string& sourceName, const std::string& name, const EntryStatus& target,
+                 DestinationFileSystem& fs) const;
+    NewOwner OwnerOfNewEntries() const;
     DestinationFileSystem& FileSystem() const;
     // 0 when an entry of exactly the bytes of `name` is in the folder,
     // CaseClash when only a case-blind lookup finds one, an errno when the
@@ -157,4 +170,7 @@ private:
     mutable std::atomic<bool> listed_{false};
     // The file system the folder is on, looked up on first need.
     mutable std::atomic<DestinationFileSystem*> fileSystem_{nullptr};
+    // The group of what is made here when the folder has the set-group
+    // bit; -2 when it has none, -1 not asked yet.
+    mutable std::atomic<std::int64_t> groupOfNewEntries_{-1};
 };

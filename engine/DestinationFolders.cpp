@@ -84,6 +84,7 @@ void DestinationFolders::Close(FolderPair& pair) noexcept {
     try {
         if (pair.contentsWalked && !pair.dst && !Prepare(pair)) return;
         if (!FollowsSourceBits(pair)) return;
+        if (pair.contentsWalked && !KeepOwner(pair)) return;
         TransferQueue::FolderFinal final;
         final.bits = pair.srcMode & 0777;
         final.setBits = pair.bitsPending;
@@ -110,11 +111,20 @@ void DestinationFolders::Close(FolderPair& pair) noexcept {
 // tried once, so its end does not report it again.
 bool DestinationFolders::SetBits(FolderPair& pair, unsigned bits) {
     const int error = pair.dst->SetPermissions(bits);
-    if (error == 0) return true;
+    return error == 0 || Failed(pair, error);
+}
+
+bool DestinationFolders::Failed(FolderPair& pair, int error) {
     pair.bitsPending = false;
     pair.dstFailureRecorded = true;
     queue_.ReportFailure(FailureKind::CreateFolder, pair.dstPath, error);
     return false;
+}
+
+bool DestinationFolders::KeepOwner(FolderPair& pair) {
+    handles_.Reopen(pair, false);
+    const int error = pair.src ? pair.dst->TakeOwnerOf(*pair.src) : 0;
+    return error == 0 || Failed(pair, error);
 }
 
 void DestinationFolders::SetTime(FolderPair& pair) {

@@ -16,6 +16,7 @@
 
 #include "FileCopyFixture.h"
 #include "engine/Cls_FileCopy.h"
+#include "support/FileSystemFixture.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -36,8 +37,9 @@ std::string LinkText(const std::string& path) {
 
 // What a backup must keep of one entry, as one comparable text.
 std::string Facts(const std::string& path, const struct stat& info) {
-    if (S_ISLNK(info.st_mode)) return "link -> " + LinkText(path) + " @" + TimeText(info.st_mtim);
-    std::string facts = std::to_string(info.st_mode & 07777) + " @" + TimeText(info.st_mtim);
+    const std::string owner = " " + std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
+    if (S_ISLNK(info.st_mode)) return "link -> " + LinkText(path) + owner + " @" + TimeText(info.st_mtim);
+    std::string facts = std::to_string(info.st_mode & 07777) + owner + " @" + TimeText(info.st_mtim);
     if (S_ISDIR(info.st_mode)) return "folder " + facts;
     if (S_ISREG(info.st_mode)) return "file " + facts + " " + TempDir::ReadFile(path);
     return "other " + facts;
@@ -221,6 +223,81 @@ TEST(FileCopyLinkCopyTest, SynchronizeRemovesLinksGoneFromTheSourceAsFiles) {
     CopyWithCp(temp / "src", temp / "reference");
     EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
     EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
+}
+
+// ---- owners ----
+
+// Owners of other users on files, a link and folders; set-user and
+// set-group files, which keep those bits only behind their owner.
+void MakeOwnedTree(const TempDir& temp) {
+    SetLocalTime(temp.WriteFile("src/theirs", "1234's"), 2021, 1, 1, 0, 0, 0);
+    SetLocalTime(temp.WriteFile("src/setuid", "runs as 1234"), 2021, 1, 1, 0, 0, 1);
+    SetLocalTime(temp.WriteFile("src/setgid", "runs as 5678"), 2021, 1, 1, 0, 0, 2);
+    SetLocalTime(temp.WriteFile("src/home/mine", "in their folder"), 2021, 1, 1, 0, 0, 3);
+    MakeLink("theirs", temp / "src/their-link");
+    temp.MakeDir("src/home/empty");
+    for (const char* entry : {"theirs", "setuid", "setgid", "their-link", "home", "home/mine", "home/empty"}) {
+        ASSERT_EQ(::lchown((temp / ("src/" + std::string(entry))).c_str(), 1234, 5678), 0) << entry;
+    }
+    SetMode(temp / "src/setuid", 04755);
+    SetMode(temp / "src/setgid", 02750);
+    SetLocalTime(temp / "src/their-link", 2021, 1, 1, 0, 0, 4);
+    SetLocalTime(temp / "src/home/empty", 2021, 1, 1, 0, 0, 5);
+    SetLocalTime(temp / "src/home", 2021, 1, 1, 0, 0, 6);
+    SetLocalTime(temp / "src", 2021, 1, 1, 0, 0, 7);
+}
+
+TEST(FileCopyOwnerTest, RootKeepsOwnersAndSetIdBitsAsCpMakesThem) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to give files to other users");
+    TempDir temp;
+    MakeOwnedTree(temp);
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
+    CopyWithCp(temp / "src", temp / "reference");
+    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+    EXPECT_EQ(ModeOf(temp / "dst/setuid"), 04755u);
+
+    // Replaced copies are given the owner again.
+    SetLocalTime(temp.WriteFile("src/theirs", "changed"), 2022, 1, 1, 0, 0, 0);
+    ASSERT_EQ(::lchown((temp / "src/theirs").c_str(), 1234, 5678), 0);
+    SetMode(temp / "src/theirs", 06711);
+    SetLocalTime(temp / "src", 2021, 1, 1, 0, 0, 7);
+    Cls_FileCopy again;
+    ASSERT_TRUE(RunCopy(temp, again, true));
+    EXPECT_EQ(again.GetStr_Report(), CopyReport(5, 1, 5));
+    fs::remove_all(temp / "reference");
+    CopyWithCp(temp / "src", temp / "reference");
+    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+}
+
+// Another user keeps no owner and the group only where he belongs to it;
+// a set-id bit goes with what was not kept, so no copy runs as someone it
+// does not belong to.
+TEST(FileCopyOwnerTest, AnotherUserKeepsWhatHeMayAndDropsSetIdBitsWithTheRest) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to act as nobody");
+    TempDir temp;
+    temp.WriteFile("src/own-group", "nogroup");
+    temp.WriteFile("src/root-group", "root's group");
+    GiveTreeToNobody(temp);
+    ASSERT_EQ(::chown((temp / "src/root-group").c_str(), 65534, 0), 0);
+    SetMode(temp / "src/own-group", 06755);
+    SetMode(temp / "src/root-group", 06755);
+    const int status = RunInChild(
+        [&] {
+            Cls_FileCopy job;
+            return RunCopy(temp, job) ? 0 : 1;
+        },
+        true);
+    ASSERT_EQ(status, 0);
+    struct stat own {}, root {};
+    ASSERT_EQ(::lstat((temp / "dst/own-group").c_str(), &own), 0);
+    ASSERT_EQ(::lstat((temp / "dst/root-group").c_str(), &root), 0);
+    EXPECT_EQ(own.st_uid, 65534u);
+    EXPECT_EQ(own.st_gid, 65534u);
+    EXPECT_EQ(own.st_mode & 07777, 06755u);
+    EXPECT_EQ(root.st_uid, 65534u);
+    EXPECT_EQ(root.st_gid, 65534u);
+    EXPECT_EQ(root.st_mode & 07777, 04755u);
 }
 
 }  // namespace
