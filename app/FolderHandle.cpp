@@ -191,6 +191,7 @@ int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std:
                                     [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); })) {
         return error;
     }
+    if (const int error = PosixFileCopy::CopyAttributes(in, out, made.root)) return error;
     const mode_t mode = KeptBits(info, ownerKept, groupKept);
     if (!modeIsSet || mode != created) {
         if (const int error = SetFileMode(out, mode, fs)) return error;
@@ -555,7 +556,7 @@ int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime*
     return 0;
 }
 
-int FolderHandle::TakeOwnerOf(const FolderHandle& source) const {
+int FolderHandle::KeepOwnerAndAttributesOf(const FolderHandle& source) const {
     struct stat from {}, own {};
     if (fd_ < 0 || source.fd_ < 0) return EBADF;
     if (::fstat(source.fd_, &from) != 0 || ::fstat(fd_, &own) != 0) return errno;
@@ -563,8 +564,11 @@ int FolderHandle::TakeOwnerOf(const FolderHandle& source) const {
     made.uid = own.st_uid;
     made.gid = own.st_gid;
     bool ownerKept = true, groupKept = true;
-    return KeepOwner(from, made, FileSystem(), ownerKept, groupKept,
-                     [this](uid_t uid, gid_t gid) { return ::fchown(fd_, uid, gid); });
+    if (const int error = KeepOwner(from, made, FileSystem(), ownerKept, groupKept,
+                                    [this](uid_t uid, gid_t gid) { return ::fchown(fd_, uid, gid); })) {
+        return error;
+    }
+    return PosixFileCopy::CopyAttributes(source.fd_, fd_, made.root);
 }
 
 // Compared with what the folder holds rather than asked for at once, so an

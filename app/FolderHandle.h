@@ -58,8 +58,9 @@ public:
     // when its file system keeps no permission bits.
     int SetPermissions(unsigned bits) const;
     // Gives the folder itself the owner and group of `source`, as far as this
-    // process may give them (see CopyFileFrom); nothing when it has them.
-    int TakeOwnerOf(const FolderHandle& source) const;
+    // process may give them (see CopyFileFrom; nothing when it has them),
+    // and its extended attributes and access lists (PosixFileCopy).
+    int KeepOwnerAndAttributesOf(const FolderHandle& source) const;
     // Gives the folder itself the last-modified time `time`, its access time
     // left as it is; does nothing when it has that time already. `changed`
     // tells whether it was set.
@@ -85,7 +86,8 @@ public:
 
     // Copies the file `sourceName` of `sourceFolder` to `name` here,
     // carrying its permission bits, its nanosecond last-modified time, its
-    // holes, and its owner and group as far as this process may give them
+    // holes, its extended attributes and access lists (see PosixFileCopy),
+    // and its owner and group as far as this process may give them
     // (set-user and set-group bits only with them). A symbolic link is copied as a link: its target text byte
     // for byte, whatever it leads to, and its own time; it is never followed. `target` is the caller's
     // status of `name`. A new file is written as an anonymous file linked into

@@ -84,7 +84,7 @@ void DestinationFolders::Close(FolderPair& pair) noexcept {
     try {
         if (pair.contentsWalked && !pair.dst && !Prepare(pair)) return;
         if (!FollowsSourceBits(pair)) return;
-        if (pair.contentsWalked && !KeepOwner(pair)) return;
+        if (pair.contentsWalked && !KeepOwnerAndAttributes(pair)) return;
         TransferQueue::FolderFinal final;
         final.bits = pair.srcMode & 0777;
         final.setBits = pair.bitsPending;
@@ -121,9 +121,9 @@ bool DestinationFolders::Failed(FolderPair& pair, int error) {
     return false;
 }
 
-bool DestinationFolders::KeepOwner(FolderPair& pair) {
+bool DestinationFolders::KeepOwnerAndAttributes(FolderPair& pair) {
     handles_.Reopen(pair, false);
-    const int error = pair.src ? pair.dst->TakeOwnerOf(*pair.src) : 0;
+    const int error = pair.src ? pair.dst->KeepOwnerAndAttributesOf(*pair.src) : 0;
     return error == 0 || Failed(pair, error);
 }
 

@@ -28,7 +28,7 @@ private:
     bool FollowsSourceBits(const FolderPair& pair) const;
     bool SetBits(FolderPair& pair, unsigned bits);
     void SetTime(FolderPair& pair);
-    bool KeepOwner(FolderPair& pair);
+    bool KeepOwnerAndAttributes(FolderPair& pair);
     // Reports a failure of the folder, once: false.
     bool Failed(FolderPair& pair, int error);
 

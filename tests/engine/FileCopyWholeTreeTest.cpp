@@ -7,9 +7,12 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,9 +38,26 @@ std::string LinkText(const std::string& path) {
     return text;
 }
 
+// Every extended attribute of the entry itself with its value, sorted.
+std::string Attributes(const std::string& path) {
+    std::string names(65536, '\0');
+    const ssize_t size = ::llistxattr(path.c_str(), names.data(), names.size());
+    std::map<std::string, std::string> values;
+    for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size); at += std::strlen(&names[at]) + 1) {
+        std::string value(65536, '\0');
+        const ssize_t got = ::lgetxattr(path.c_str(), &names[at], value.data(), value.size());
+        value.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        values[&names[at]] = value;
+    }
+    std::string text;
+    for (const auto& [name, value] : values) text += " [" + name + "=" + value + "]";
+    return text;
+}
+
 // What a backup must keep of one entry, as one comparable text.
 std::string Facts(const std::string& path, const struct stat& info) {
-    const std::string owner = " " + std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid);
+    const std::string owner =
+        " " + std::to_string(info.st_uid) + ":" + std::to_string(info.st_gid) + Attributes(path);
     if (S_ISLNK(info.st_mode)) return "link -> " + LinkText(path) + owner + " @" + TimeText(info.st_mtim);
     std::string facts = std::to_string(info.st_mode & 07777) + owner + " @" + TimeText(info.st_mtim);
     if (S_ISDIR(info.st_mode)) return "folder " + facts;
@@ -298,6 +318,59 @@ TEST(FileCopyOwnerTest, AnotherUserKeepsWhatHeMayAndDropsSetIdBitsWithTheRest) {
     EXPECT_EQ(root.st_uid, 65534u);
     EXPECT_EQ(root.st_gid, 65534u);
     EXPECT_EQ(root.st_mode & 07777, 04755u);
+}
+
+// ---- extended attributes and access lists ----
+
+void SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+    ASSERT_EQ(::lsetxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << path << " " << name;
+}
+
+// An access list in the kernel's own form: version 2, then (tag,
+// permissions, id) entries in tag order.
+std::string AccessList(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string list;
+    const auto put = [&list](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) list += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(2, 4);
+    for (const auto& [tag, permissions, id] : entries) {
+        put(tag, 2);
+        put(permissions, 2);
+        put(id, 4);
+    }
+    return list;
+}
+
+// user::rw- user:1234:r-- group::r-- mask::r-- other::---, and the same as
+// the default of a folder.
+const std::string ListFor1234 =
+    AccessList({{0x01, 6, 0xFFFFFFFF}, {0x02, 4, 1234}, {0x04, 4, 0xFFFFFFFF}, {0x10, 4, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}});
+
+TEST(FileCopyAttributeTest, AttributesAndAccessListsAreKeptAsCpKeepsThem) {
+    TempDir temp;
+    const std::string labelled = temp.WriteFile("src/labelled", "with labels");
+    SetAttribute(labelled, "user.xdg.tags", "important,日本語");
+    SetAttribute(labelled, "user.empty", "");
+    SetAttribute(labelled, "user.binary", std::string("\0\x01\xff", 3));
+    const std::string shared = temp.WriteFile("src/shared", "for 1234 too");
+    SetAttribute(shared, "system.posix_acl_access", ListFor1234);
+    temp.WriteFile("src/plain", "none");
+    temp.MakeDir("src/inherits");
+    SetAttribute(temp / "src/inherits", "system.posix_acl_default", ListFor1234);
+    SetAttribute(temp / "src/inherits", "user.folder", "a folder's label");
+    if (fstest::RunningAsRoot()) SetAttribute(labelled, "trusted.backup", "root's own");
+    for (const char* entry : {"labelled", "shared", "plain", "inherits", ""}) {
+        SetLocalTime(temp / ("src/" + std::string(entry)), 2023, 2, 3, 4, 5, 6);
+    }
+    Cls_FileCopy job;
+    ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
+    CopyWithCp(temp / "src", temp / "reference");
+    const auto copied = Describe(temp / "dst");
+    EXPECT_EQ(copied, Describe(temp / "reference"));
+    EXPECT_NE(copied.at("labelled").find("[user.xdg.tags=important,日本語]"), std::string::npos);
+    EXPECT_NE(copied.at("shared").find("system.posix_acl_access"), std::string::npos);
+    EXPECT_EQ(copied.at("plain").find("["), std::string::npos);
 }
 
 }  // namespace
