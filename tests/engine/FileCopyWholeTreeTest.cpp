@@ -89,6 +89,13 @@ void CopyWithCp(const std::string& from, const std::string& to) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cp -a failed";
 }
 
+// The destination holds, entry by entry, what `cp -a` makes of the source.
+void ExpectAsCpMakesIt(const TempDir& temp) {
+    fs::remove_all(temp / "reference");
+    CopyWithCp(temp / "src", temp / "reference");
+    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+}
+
 void MakeLink(const std::string& target, const std::string& link) {
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
 }
@@ -140,8 +147,7 @@ TEST(FileCopyLinkCopyTest, LinksAreCopiedAsLinksAsCpMakesThem) {
     MakeLinkTree(temp);
     Cls_FileCopy job;
     ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
-    CopyWithCp(temp / "src", temp / "reference");
-    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+    ExpectAsCpMakesIt(temp);
     // A link to a folder is never entered: nothing of the outside came in.
     EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
     EXPECT_EQ(job.GetStr_Report(), CopyReport(LinkTreeEntries, LinkTreeEntries, LinkTreeEntries));
@@ -240,8 +246,7 @@ TEST(FileCopyLinkCopyTest, SynchronizeRemovesLinksGoneFromTheSourceAsFiles) {
     ASSERT_TRUE(RunCopy(temp, sync, true, true)) << sync.getReport_FileList();
     const int left = LinkTreeEntries - 3;
     EXPECT_EQ(sync.GetStr_Report(), SyncReport(left, 0, left, 1, 3));
-    CopyWithCp(temp / "src", temp / "reference");
-    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+    ExpectAsCpMakesIt(temp);
     EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
 }
 
@@ -273,8 +278,7 @@ TEST(FileCopyOwnerTest, RootKeepsOwnersAndSetIdBitsAsCpMakesThem) {
     MakeOwnedTree(temp);
     Cls_FileCopy job;
     ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
-    CopyWithCp(temp / "src", temp / "reference");
-    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+    ExpectAsCpMakesIt(temp);
     EXPECT_EQ(ModeOf(temp / "dst/setuid"), 04755u);
 
     // Replaced copies are given the owner again.
@@ -285,9 +289,7 @@ TEST(FileCopyOwnerTest, RootKeepsOwnersAndSetIdBitsAsCpMakesThem) {
     Cls_FileCopy again;
     ASSERT_TRUE(RunCopy(temp, again, true));
     EXPECT_EQ(again.GetStr_Report(), CopyReport(5, 1, 5));
-    fs::remove_all(temp / "reference");
-    CopyWithCp(temp / "src", temp / "reference");
-    EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
+    ExpectAsCpMakesIt(temp);
 }
 
 // Another user keeps no owner and the group only where he belongs to it;
@@ -365,9 +367,8 @@ TEST(FileCopyAttributeTest, AttributesAndAccessListsAreKeptAsCpKeepsThem) {
     }
     Cls_FileCopy job;
     ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
-    CopyWithCp(temp / "src", temp / "reference");
+    ExpectAsCpMakesIt(temp);
     const auto copied = Describe(temp / "dst");
-    EXPECT_EQ(copied, Describe(temp / "reference"));
     EXPECT_NE(copied.at("labelled").find("[user.xdg.tags=important,日本語]"), std::string::npos);
     EXPECT_NE(copied.at("shared").find("system.posix_acl_access"), std::string::npos);
     EXPECT_EQ(copied.at("plain").find("["), std::string::npos);
