@@ -84,7 +84,7 @@ void DestinationFolders::Close(FolderPair& pair) noexcept {
     try {
         if (pair.contentsWalked && !pair.dst && !Prepare(pair)) return;
         if (!FollowsSourceBits(pair)) return;
-        if (pair.contentsWalked && !KeepOwnerAndAttributes(pair)) return;
+        if (pair.contentsWalked && !pair.dstFailureRecorded && !KeepOwnerAndAttributes(pair)) return;
         TransferQueue::FolderFinal final;
         final.bits = pair.srcMode & 0777;
         final.setBits = pair.bitsPending;
