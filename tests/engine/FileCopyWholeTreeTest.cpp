@@ -11,14 +11,14 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "FileCopyFixture.h"
-#include "engine/Cls_FileCopy.h"
 #include "support/FileSystemFixture.h"
 #include "support/TempDir.h"
 
@@ -96,18 +96,18 @@ void ExpectAsCpMakesIt(const TempDir& temp) {
     EXPECT_EQ(Describe(temp / "dst"), Describe(temp / "reference"));
 }
 
-void MakeLink(const std::string& target, const std::string& link) {
-    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+// One run from the source to the destination, sub-folders walked; `change`
+// sets what else the case is about.
+JobResult RunCopy(const TempDir& temp, const std::function<void(RunOptions&)>& change = {}) {
+    RunOptions options = OptionsFor(temp / "src", temp / "dst");
+    options.topFolderOnly = false;
+    if (change) change(options);
+    return RunJob(options);
 }
 
-bool RunCopy(const TempDir& temp, Cls_FileCopy& job, bool newerOnly = false, bool mirror = false) {
-    job.setProp_PathFrom(temp / "src");
-    job.setProp_PathTo(temp / "dst");
-    job.setIsNoAnderTheWorld(false);
-    job.setFilter_IsNewDate(newerOnly);
-    job.setIsSynchronized(mirror);
-    return job.PFncBln_FileCopy_withCreateFolder();
-}
+void NewerOnly(RunOptions& options) { options.newerOnly = true; }
+void Mirror(RunOptions& options) { options.mirror = true; }
+void NewerOnlyMirror(RunOptions& options) { options.newerOnly = options.mirror = true; }
 
 // A tree of every kind of link: to a file, to a folder, dangling, absolute,
 // upwards, to itself, and a target text of odd bytes; each with a time of
@@ -145,35 +145,33 @@ constexpr int LinkTreeEntries = 10;  // 3 files and 7 links
 TEST(FileCopyLinkCopyTest, LinksAreCopiedAsLinksAsCpMakesThem) {
     TempDir temp;
     MakeLinkTree(temp);
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
+    const JobResult run = RunCopy(temp);
+    ASSERT_TRUE(run.succeeded) << run.fileList;
     ExpectAsCpMakesIt(temp);
     // A link to a folder is never entered: nothing of the outside came in.
     EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
-    EXPECT_EQ(job.GetStr_Report(), CopyReport(LinkTreeEntries, LinkTreeEntries, LinkTreeEntries));
+    EXPECT_EQ(run.report, CopyReport(LinkTreeEntries, LinkTreeEntries, LinkTreeEntries));
 
     // The links' own times are kept, so the date check finds nothing to do.
-    Cls_FileCopy again;
-    ASSERT_TRUE(RunCopy(temp, again, true));
-    EXPECT_EQ(again.GetStr_Report(), CopyReport(LinkTreeEntries, 0, LinkTreeEntries));
+    const JobResult again = RunCopy(temp, NewerOnly);
+    ASSERT_TRUE(again.succeeded);
+    EXPECT_EQ(again.report, CopyReport(LinkTreeEntries, 0, LinkTreeEntries));
 }
 
 TEST(FileCopyLinkCopyTest, ListAndDryRunPlanTheLinksAsTheCopyMakesThem) {
     TempDir temp;
     MakeLinkTree(temp);
-    Cls_FileCopy dry;
-    dry.setIsDryRun(true);
-    ASSERT_TRUE(RunCopy(temp, dry));
+    const JobResult dry = RunCopy(temp, [](RunOptions& o) { o.dryRun = true; });
+    ASSERT_TRUE(dry.succeeded);
     EXPECT_FALSE(fs::exists(temp / "dst/to-folder"));
-    Cls_FileCopy list;
-    list.setIsNoCopy(true);
-    ASSERT_TRUE(RunCopy(temp, list));
+    const JobResult list = RunCopy(temp, [](RunOptions& o) { o.listOnly = true; });
+    ASSERT_TRUE(list.succeeded);
     EXPECT_FALSE(fs::exists(temp / "dst"));
-    Cls_FileCopy real;
-    ASSERT_TRUE(RunCopy(temp, real));
-    EXPECT_EQ(dry.getReport_FileList(), real.getReport_FileList());
-    EXPECT_EQ(list.getReport_FileList(), real.getReport_FileList());
-    EXPECT_NE(real.getReport_FileList().find(temp / "src/dangling\r\n"), std::string::npos);
+    const JobResult real = RunCopy(temp);
+    ASSERT_TRUE(real.succeeded);
+    EXPECT_EQ(dry.fileList, real.fileList);
+    EXPECT_EQ(list.fileList, real.fileList);
+    EXPECT_NE(real.fileList.find(temp / "src/dangling\r\n"), std::string::npos);
 }
 
 struct LinkReplaceCase {
@@ -206,13 +204,13 @@ TEST_P(FileCopyLinkReplaceTest, ReplacesLikeAFile) {
     if (c.before == "folder") temp.WriteFile("dst/e/kept", "kept");
     SetLocalTime(temp / "src/e", 2022, 6, 1, 12, 0, c.sourceNewer ? 30 : 0);
     SetLocalTime(there, 2022, 6, 1, 12, 0, c.sourceNewer ? 0 : 30);
-    Cls_FileCopy job;
     const bool fails = c.before == "folder";
-    EXPECT_EQ(RunCopy(temp, job, c.newerOnly), !fails) << job.getReport_FileList();
+    const JobResult run = RunCopy(temp, [&](RunOptions& o) { o.newerOnly = c.newerOnly; });
+    EXPECT_EQ(run.succeeded, !fails) << run.fileList;
     // A file that failed is not among the selected ones.
-    EXPECT_TRUE(job.GetStr_Report().starts_with(CopyReport(fails ? 1 : 2, c.copied ? 2 : 1, 2))) << job.GetStr_Report();
+    EXPECT_TRUE(run.report.starts_with(CopyReport(fails ? 1 : 2, c.copied ? 2 : 1, 2))) << run.report;
     if (c.after.starts_with("link:")) {
-        EXPECT_TRUE(IsLink(there));
+        EXPECT_TRUE(IsSymlink(there));
         EXPECT_EQ(LinkText(there), c.after.substr(5));
     } else if (c.after.starts_with("file:")) {
         EXPECT_EQ(TempDir::ReadFile(there), c.after.substr(5));
@@ -238,14 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FileCopyLinkCopyTest, SynchronizeRemovesLinksGoneFromTheSourceAsFiles) {
     TempDir temp;
     MakeLinkTree(temp);
-    Cls_FileCopy first;
-    ASSERT_TRUE(RunCopy(temp, first, false, true));
+    ASSERT_TRUE(RunCopy(temp, Mirror).succeeded);
     for (const char* link : {"to-folder", "dangling", "sub/up"}) fs::remove(temp / ("src/" + std::string(link)));
     fs::remove_all(temp / "src/sub/empty");
-    Cls_FileCopy sync;
-    ASSERT_TRUE(RunCopy(temp, sync, true, true)) << sync.getReport_FileList();
+    const JobResult sync = RunCopy(temp, NewerOnlyMirror);
+    ASSERT_TRUE(sync.succeeded) << sync.fileList;
     const int left = LinkTreeEntries - 3;
-    EXPECT_EQ(sync.GetStr_Report(), SyncReport(left, 0, left, 1, 3));
+    EXPECT_EQ(sync.report, SyncReport(left, 0, left, 1, 3));
     ExpectAsCpMakesIt(temp);
     EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
 }
@@ -276,8 +273,8 @@ TEST(FileCopyOwnerTest, RootKeepsOwnersAndSetIdBitsAsCpMakesThem) {
     QV_REQUIRE(fstest::RunningAsRoot(), "needs root to give files to other users");
     TempDir temp;
     MakeOwnedTree(temp);
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
+    const JobResult run = RunCopy(temp);
+    ASSERT_TRUE(run.succeeded) << run.fileList;
     ExpectAsCpMakesIt(temp);
     EXPECT_EQ(ModeOf(temp / "dst/setuid"), 04755u);
 
@@ -286,9 +283,9 @@ TEST(FileCopyOwnerTest, RootKeepsOwnersAndSetIdBitsAsCpMakesThem) {
     ASSERT_EQ(::lchown((temp / "src/theirs").c_str(), 1234, 5678), 0);
     SetMode(temp / "src/theirs", 06711);
     SetLocalTime(temp / "src", 2021, 1, 1, 0, 0, 7);
-    Cls_FileCopy again;
-    ASSERT_TRUE(RunCopy(temp, again, true));
-    EXPECT_EQ(again.GetStr_Report(), CopyReport(5, 1, 5));
+    const JobResult again = RunCopy(temp, NewerOnly);
+    ASSERT_TRUE(again.succeeded);
+    EXPECT_EQ(again.report, CopyReport(5, 1, 5));
     ExpectAsCpMakesIt(temp);
 }
 
@@ -304,12 +301,7 @@ TEST(FileCopyOwnerTest, AnotherUserKeepsWhatHeMayAndDropsSetIdBitsWithTheRest) {
     ASSERT_EQ(::chown((temp / "src/root-group").c_str(), 65534, 0), 0);
     SetMode(temp / "src/own-group", 06755);
     SetMode(temp / "src/root-group", 06755);
-    const int status = RunInChild(
-        [&] {
-            Cls_FileCopy job;
-            return RunCopy(temp, job) ? 0 : 1;
-        },
-        true);
+    const int status = RunAsNobody([&] { return RunCopy(temp).succeeded ? 0 : 1; });
     ASSERT_EQ(status, 0);
     struct stat own {}, root {};
     ASSERT_EQ(::lstat((temp / "dst/own-group").c_str(), &own), 0);
@@ -365,8 +357,8 @@ TEST(FileCopyAttributeTest, AttributesAndAccessListsAreKeptAsCpKeepsThem) {
     for (const char* entry : {"labelled", "shared", "plain", "inherits", ""}) {
         SetLocalTime(temp / ("src/" + std::string(entry)), 2023, 2, 3, 4, 5, 6);
     }
-    Cls_FileCopy job;
-    ASSERT_TRUE(RunCopy(temp, job)) << job.getReport_FileList();
+    const JobResult run = RunCopy(temp);
+    ASSERT_TRUE(run.succeeded) << run.fileList;
     ExpectAsCpMakesIt(temp);
     const auto copied = Describe(temp / "dst");
     EXPECT_NE(copied.at("labelled").find("[user.xdg.tags=important,日本語]"), std::string::npos);
