@@ -23,6 +23,7 @@
 #include "app/DestinationFileSystem.h"
 #include "app/MountTable.h"
 #include "app/FileSystemFlush.h"
+#include "app/HardLinks.h"
 #include "app/PosixFileCopy.h"
 
 namespace {
@@ -272,18 +273,26 @@ int KeepTimeAfterRename(int folderFd, const std::string& name, const struct stat
     return ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
+// Where `keep` is given, it receives a descriptor that refers to the copy
+// `fd` itself (O_PATH, through /proc: whatever name it comes to have), so
+// that more names can be linked to it; none where /proc is missing.
+void KeepCopy(int fd, Descriptor* keep) {
+    if (keep) keep->Adopt(::open(ProcPath(fd).c_str(), O_PATH | O_CLOEXEC));
+}
+
 // Writes the copy under a named temporary and renames it to `name`;
 // `replace` false never overwrites an entry that appeared meanwhile. An old
 // copy is replaced only by data already on the disk, so a crash right after
 // the rename never leaves an empty or partial file under the old copy's
 // name; a new name needs no such wait (the run flushes once at its end).
 int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace,
-                         DestinationFileSystem& fs, const NewOwner& made) {
+                         DestinationFileSystem& fs, const NewOwner& made, Descriptor* keep) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
     int error = FinishContent(in, out.Get(), info, false, name, fs, made);
     if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
+    if (error == 0) KeepCopy(out.Get(), keep);
     if (error == 0) error = out.Close();
     if (error == 0) {
         if (!replace) {
@@ -335,7 +344,7 @@ int LinkAnonymousFile(int fd, int folderFd, const std::string& name) {
 // the process's mask; the copy then starts with its final permission bits
 // and needs no mode change.
 int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& name, bool exactMode,
-                  DestinationFileSystem& fs, const NewOwner& made) {
+                  DestinationFileSystem& fs, const NewOwner& made, Descriptor* keep) {
     if (!AnonymousFilesRefused.load(std::memory_order_relaxed) &&
         !fs.anonymousFilesRefused.load(std::memory_order_relaxed)) {
         const mode_t mode = info.st_mode & 0777;
@@ -344,6 +353,7 @@ int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& na
             const bool modeIsSet = exactMode && (mode & CreationMask()) == 0;
             if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs, made)) return error;
             const int linked = LinkAnonymousFile(out.Get(), folderFd, name);
+            if (linked == 0) KeepCopy(out.Get(), keep);
             if (linked == 0) return out.Close();
             if (linked != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return linked;
             AnonymousFilesRefused = true;  // no /proc to link through
@@ -353,7 +363,7 @@ int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& na
             return errno;
         }
     }
-    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs, made);
+    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs, made, keep);
 }
 
 // ---- symbolic links ----
@@ -373,28 +383,72 @@ int ReadLinkText(int folderFd, const char* name, std::string& text) {
     }
 }
 
-// Makes the link ".<name>.qvtmp-XXXXXX" to `text`; `temp` receives its name.
-int MakeTempLink(int folderFd, const std::string& name, const std::string& text, std::string& temp) {
+// Makes an entry ".<name>.qvtmp-XXXXXX" with `make(tempName)` (0 or -1 and
+// errno, as the call it makes); `temp` receives its name.
+template <typename Make>
+int MakeTempEntry(const std::string& name, std::string& temp, Make&& make) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = "." + PosixFileCopy::ShortName(name) + TempMarker + RandomSuffix();
-        if (::symlinkat(text.c_str(), folderFd, temp.c_str()) == 0) return 0;
+        if (make(temp.c_str()) == 0) return 0;
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
 }
 
-// The link's own owner and times, never those of what it leads to.
-int FinishLink(int folderFd, const char* name, const struct stat& info, const DestinationFileSystem& fs,
-               const NewOwner& made) {
+// Gives the special node `name` (just made here, with the bits of `info`
+// less the process's mask) the bits `mode`, through a descriptor that
+// refers to the node without opening it, so a link put at the name
+// meanwhile is never followed.
+int SetNodeMode(int folderFd, const char* name, mode_t mode, const DestinationFileSystem& fs) {
+    if ((mode & ~static_cast<mode_t>(0777)) == 0 && mode == (mode & ~CreationMask())) return 0;
+    Descriptor node(::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (node.Get() < 0) return errno;
+    if (::chmod(ProcPath(node.Get()).c_str(), mode) == 0) return 0;
+    return fs.ModeChangeMayFail(errno) ? 0 : errno;
+}
+
+// A link's or a special node's own owner and times, never those of what it
+// leads to; a node also its bits (`node`: a link has none of its own).
+int FinishEntry(int folderFd, const char* name, const struct stat& info, const DestinationFileSystem& fs,
+                const NewOwner& made, bool node) {
     bool ownerKept = true, groupKept = true;
     if (const int error = KeepOwner(info, made, fs, ownerKept, groupKept, [&](uid_t uid, gid_t gid) {
             return ::fchownat(folderFd, name, uid, gid, AT_SYMLINK_NOFOLLOW);
         })) {
         return error;
     }
+    if (node) {
+        if (const int error = SetNodeMode(folderFd, name, KeptBits(info, ownerKept, groupKept), fs)) return error;
+    }
     const struct timespec times[2] = {info.st_atim, info.st_mtim};
     return ::utimensat(folderFd, name, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
+
+// Makes an entry at the free name `name` with `make(name)`, or in place of
+// the old one under a temporary name renamed over it, so the name never
+// stands empty; `finish(name)` gives it what it keeps of its source before
+// it takes the name. The new entry never replaces one that appeared at a
+// free name meanwhile (the calls refuse an existing name).
+template <typename Make, typename Finish>
+int PutEntry(int folderFd, const std::string& name, bool replace, Make&& make, Finish&& finish) {
+    if (!replace) {
+        if (make(name.c_str()) != 0) return errno;
+        const int error = finish(name.c_str());
+        if (error != 0) ::unlinkat(folderFd, name.c_str(), 0);
+        return error;
+    }
+    std::string temp;
+    if (const int error = MakeTempEntry(name, temp, make)) return error;
+    int error = finish(temp.c_str());
+    if (error == 0 && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) error = errno;
+    if (error != 0) ::unlinkat(folderFd, temp.c_str(), 0);
+    return error;
+}
+
+// Answers of a file system or a kernel that will not give the copy one more
+// name: no hard links at all, a mount between the two names, too many names
+// already, or a first copy removed meanwhile.
+bool LinkRefused(int error) { return Unsupported(error) || error == EPERM || error == EXDEV || error == EMLINK || error == ENOENT; }
 
 // Whether the caller may look up names in the open folder `fd`. False also
 // when the kernel cannot tell without a name (before faccessat2): the
@@ -677,14 +731,19 @@ EntryStatus FolderHandle::OwnStatus(const std::string& name) const {
 }
 
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
-                               const std::string& name, const EntryStatus& target) const {
-    if (const int error = CopyRefusal(target)) return error;
+                               const std::string& name, const EntryStatus& target, const CopySource& source) const {
+    if (const int error = CopyRefusal(target, source.kind)) return error;
     DestinationFileSystem& fs = FileSystem();
     if (fs.RefusesName(name)) return NameRefused;
     // A case-blind lookup found another file's name: writing would replace
     // that file with this one.
     if (target.kind != EntryKind::Absent && fs.IgnoresCase()) {
         if (const int error = CheckExactName(name)) return error;
+    }
+    if (source.kind == EntryKind::System) {
+        bool isNode = false;
+        const int error = CopyNode(sourceFolder.fd_, sourceName, name, target, isNode);
+        if (error != 0 || isNode) return error;
     }
     // O_NONBLOCK: a FIFO put there meanwhile opens at once and is refused.
     // O_NOFOLLOW: a link is copied as the link it is, never through it.
@@ -696,12 +755,8 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     if (::fstat(in.Get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return NotRegularFile;
     if (static_cast<std::uint64_t>(info.st_size) > fs.LargestFile()) return TooLarge;
-    const NewOwner made = OwnerOfNewEntries();
-    const int error = target.kind == EntryKind::Absent
-                          ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs, made)
-                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs, made);
-    // A network share tells of a full disk only when the copy is closed, and as EIO.
-    return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
+    if (source.hardLinks && info.st_nlink > 1) return CopySharedFile(in.Get(), info, name, target, fs, *source.hardLinks);
+    return CopyRegularFile(in.Get(), info, name, target, fs, nullptr);
 }
 
 // A new name gets the link itself, which never replaces an entry that
@@ -716,19 +771,83 @@ int FolderHandle::CopyLink(int sourceFd, const std::string& sourceName, const st
     if (!S_ISLNK(info.st_mode)) return NotRegularFile;  // swapped since it was opened
     std::string text;
     if (const int error = ReadLinkText(sourceFd, sourceName.c_str(), text)) return error;
-    if (target.kind == EntryKind::Absent) {
-        if (::symlinkat(text.c_str(), folderFd, name.c_str()) != 0) return errno;
-        const int error = FinishLink(folderFd, name.c_str(), info, fs, made);
-        if (error != 0) ::unlinkat(folderFd, name.c_str(), 0);
-        return error;
+    const bool replace = target.kind != EntryKind::Absent;
+    const int error = PutEntry(
+        folderFd, name, replace, [&](const char* at) { return ::symlinkat(text.c_str(), folderFd, at); },
+        [&](const char* at) { return FinishEntry(folderFd, at, info, fs, made, false); });
+    return error == 0 && replace ? KeepTimeAfterRename(folderFd, name, info, fs) : error;
+}
+
+// A FIFO, socket or device node is made anew with mknodat, never opened, so
+// nothing can wait on it. Only root may make a device node: for anyone else
+// the kernel refuses it, and the run reports that.
+int FolderHandle::CopyNode(int sourceFd, const std::string& sourceName, const std::string& name,
+                           const EntryStatus& target, bool& isNode) const {
+    struct stat info {};
+    if (::fstatat(sourceFd, sourceName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    isNode = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
+    if (!isNode) return 0;
+    const int folderFd = fd_;
+    DestinationFileSystem& fs = FileSystem();
+    const NewOwner made = OwnerOfNewEntries();
+    const mode_t mode = (info.st_mode & S_IFMT) | (info.st_mode & 0777);
+    const bool replace = target.kind != EntryKind::Absent;
+    const int error = PutEntry(
+        folderFd, name, replace, [&](const char* at) { return ::mknodat(folderFd, at, mode, info.st_rdev); },
+        [&](const char* at) { return FinishEntry(folderFd, at, info, fs, made, true); });
+    return error == 0 && replace ? KeepTimeAfterRename(folderFd, name, info, fs) : error;
+}
+
+// Links `name` to the first copy of its source inode; CopyInstead where no
+// link can be made, so the name gets a copy of its own. A name that is that
+// copy already is left as it is.
+int FolderHandle::LinkToCopy(const HardLinks::Turn& turn, const std::string& name, const EntryStatus& target,
+                             DestinationFileSystem& fs) const {
+    if (fs.hardLinksRefused.load(std::memory_order_relaxed)) return CopyInstead;
+    if (target.kind == EntryKind::File && target.device == turn.device && target.inode == turn.inode) return 0;
+    const int folderFd = fd_;
+    const std::string copy = ProcPath(turn.copy->Get());
+    const int error = PutEntry(
+        folderFd, name, target.kind != EntryKind::Absent,
+        [&](const char* at) { return ::linkat(AT_FDCWD, copy.c_str(), folderFd, at, AT_SYMLINK_FOLLOW); },
+        [](const char*) { return 0; });
+    if (error == 0 || !LinkRefused(error)) return error;
+    if (Unsupported(error) || error == EPERM) fs.hardLinksRefused = true;
+    return CopyInstead;
+}
+
+// The first name of a shared source inode is copied and its copy held for
+// the later ones, which are linked to it once it has its final name.
+int FolderHandle::CopySharedFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                                 DestinationFileSystem& fs, HardLinks& links) const {
+    const std::uint64_t device = info.st_dev, inode = info.st_ino;
+    const HardLinks::Turn turn = links.Take(device, inode, info.st_nlink);
+    if (!turn.first) {
+        if (turn.copy) {
+            const int linked = LinkToCopy(turn, name, target, fs);
+            if (linked != CopyInstead) return linked;
+        }
+        return CopyRegularFile(in, info, name, target, fs, nullptr);
     }
-    std::string temp;
-    if (const int error = MakeTempLink(folderFd, name, text, temp)) return error;
-    int error = FinishLink(folderFd, temp.c_str(), info, fs, made);
-    if (error == 0 && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) error = errno;
-    if (error == 0) return KeepTimeAfterRename(folderFd, name, info, fs);
-    ::unlinkat(folderFd, temp.c_str(), 0);
+    Descriptor copy;
+    const int error = CopyRegularFile(in, info, name, target, fs, &copy);
+    struct stat made {};
+    if (error != 0 || copy.Get() < 0 || ::fstat(copy.Get(), &made) != 0) {
+        links.Abandon(device, inode);
+    } else {
+        links.Finish(device, inode, std::move(copy), made.st_dev, made.st_ino);
+    }
     return error;
+}
+
+int FolderHandle::CopyRegularFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                                  DestinationFileSystem& fs, Descriptor* keep) const {
+    const NewOwner made = OwnerOfNewEntries();
+    const int error = target.kind == EntryKind::Absent
+                          ? CopyAsNewFile(fd_, in, info, name, CreatesWithAskedMode(), fs, made, keep)
+                          : CopyThroughNamedTemp(fd_, in, info, name, true, fs, made, keep);
+    // A network share tells of a full disk only when the copy is closed, and as EIO.
+    return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
 }
 
 // Lists the folder through a description of its own, so that no other
@@ -775,12 +894,14 @@ bool FolderHandle::CreatesWithAskedMode() const {
     return state == 1;
 }
 
-int FolderHandle::CopyRefusal(const EntryStatus& target) {
+int FolderHandle::CopyRefusal(const EntryStatus& target, EntryKind sourceKind) {
     switch (target.kind) {
     case EntryKind::Absent: return 0;
     case EntryKind::Unknown: return target.error != 0 ? target.error : EIO;
     case EntryKind::Folder: return EISDIR;
-    case EntryKind::System: return EPERM;
+    // A node is replaced only by the node it is the copy of: never opened,
+    // it holds nothing a rename could lose.
+    case EntryKind::System: return sourceKind == EntryKind::System ? 0 : EPERM;
     case EntryKind::File: return target.IsReadOnly() ? EACCES : 0;
     case EntryKind::Link: return 0;  // the link is replaced, its target never touched
     }

@@ -7,8 +7,18 @@
 #include <vector>
 
 #include "app/FileSystemObject.h"
+#include "app/HardLinks.h"
 
 class DestinationFileSystem;
+struct stat;
+
+// What a copy knows of its source beside its name: its kind as the listing
+// gave it, and the run's record of the inodes shared by several names
+// (none: every name is copied as a file of its own).
+struct CopySource {
+    EntryKind kind = EntryKind::File;
+    HardLinks* hardLinks = nullptr;
+};
 
 // An open folder, and every operation the copy engine makes on the entries
 // of one folder, relative to it. Nothing here takes a path below the folder:
@@ -89,14 +99,16 @@ public:
     // holes, its extended attributes and access lists (see PosixFileCopy),
     // and its owner and group as far as this process may give them
     // (set-user and set-group bits only with them). A symbolic link is copied as a link: its target text byte
-    // for byte, whatever it leads to, and its own time; it is never followed. `target` is the caller's
-    // status of `name`. A new file is written as an anonymous file linked into
+    // for byte, whatever it leads to, and its own time; it is never followed. A FIFO, socket or device
+    // node the listing gave as such (`source.kind` System) is made anew, never opened. A file of several
+    // names (`source.hardLinks`) becomes one more name of the copy made of its first name, where the
+    // file system takes one. `target` is the caller's status of `name`. A new file is written as an anonymous file linked into
     // place when complete, where the file system offers it; a replaced one is
     // written under a hidden temporary name and renamed over the old copy.
     // Any failure leaves the old copy byte for byte and no temporary file.
     // A source written during its copy is copied once more; written again,
     // the copy fails with SourceChanged.
-    // Refuses a folder (EISDIR), a system entry (EPERM) or a read-only file
+    // Refuses a folder (EISDIR), a system entry (EPERM; only a node replaces one) or a read-only file
     // (EACCES, also for root) at `name`, a source that is not a regular file
     // (NotRegularFile), a name this file system cannot hold (NameRefused), a
     // file that differs only in letter case at `name` where the file system
@@ -104,7 +116,7 @@ public:
     // before anything is written). A file system that keeps no permission
     // bits gets the copy without them.
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
-                     const EntryStatus& target) const;
+                     const EntryStatus& target, const CopySource& source = {}) const;
     // Not an errno value (those are positive, and the kernel's negated ones
     // lie above -4096): the source changed during its copy and again during
     // the copy made once more.
@@ -132,8 +144,9 @@ public:
     // empty one removes it.
     using ContentHook = std::function<void(const std::string& name, int round)>;
     static void SetContentWrittenHook(ContentHook hook);
-    // Why CopyFileFrom refuses to write over `target` (0 when it does not).
-    static int CopyRefusal(const EntryStatus& target);
+    // Why CopyFileFrom refuses to write an entry of `sourceKind` over
+    // `target` (0 when it does not).
+    static int CopyRefusal(const EntryStatus& target, EntryKind sourceKind = EntryKind::File);
     // Gives the regular file `name` its owner's write bit; a link is left alone.
     int MakeWritable(const std::string& name) const;
     // Removes the file, link or system entry `name`.
@@ -157,6 +170,16 @@ private:
     bool CreatesWithAskedMode() const;
     int CopyLink(int sourceFd, const std::string& sourceName, const std::string& name, const EntryStatus& target,
                  DestinationFileSystem& fs) const;
+    int CopyNode(int sourceFd, const std::string& sourceName, const std::string& name, const EntryStatus& target,
+                 bool& isNode) const;
+    int CopySharedFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                       DestinationFileSystem& fs, HardLinks& links) const;
+    int CopyRegularFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                        DestinationFileSystem& fs, Descriptor* keep) const;
+    // Not an errno value: no link could be made, the name is copied instead.
+    static constexpr int CopyInstead = -0x10100;
+    int LinkToCopy(const HardLinks::Turn& turn, const std::string& name, const EntryStatus& target,
+                   DestinationFileSystem& fs) const;
     NewOwner OwnerOfNewEntries() const;
     DestinationFileSystem& FileSystem() const;
     // 0 when an entry of exactly the bytes of `name` is in the folder,

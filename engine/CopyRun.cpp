@@ -10,7 +10,7 @@
 CopyRun::CopyRun(const RunOptions& options, RunTally& tally)
     : options_(options),
       tally_(tally),
-      transfer_(options, selection_, remover_),
+      transfer_(options, selection_, remover_, hardLinks_),
       queue_(options, tally, transfer_),
       handles_(options, queue_),
       readAhead_(options, selection_, handles_, queue_),
@@ -46,6 +46,7 @@ bool CopyRun::Execute(FolderPair& root, RunObserver& observer) {
     selection_.Prepare(options_);
     mirror_.Begin(observer);
     handles_.Plan();
+    hardLinks_.SetMostKept(handles_.HardLinkRoom());
     OpenRoots(root);
     remover_.Begin(options_);
     StartWorkers();
@@ -137,6 +138,7 @@ void CopyRun::VisitFile(FolderPair& pair, std::uint32_t index, bool destListed) 
     outcome.folder = pair.listing;
     outcome.fileName = &pair.listing->entries[index].name;
     outcome.task.destListed = destListed;
+    outcome.task.sourceKind = pair.listing->entries[index].kind;
     outcome.task.from = pair.src.get();
     outcome.task.into = pair.dst.get();
     if (transfer_.SelectAndDecide(outcome)) {

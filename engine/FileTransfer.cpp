@@ -16,7 +16,8 @@ void FileTransfer::Run(FileOutcome& outcome) const {
         } else if (task.kind == FileTask::Kind::DecideBatch) {
             RunBatch(outcome);
         } else if (task.kind != FileTask::Kind::Decide || (SelectAndDecide(outcome) && !options_.dryRun)) {
-            const int error = task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target);
+            const int error = task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target,
+                                                    {task.sourceKind, &hardLinks_});
             if (error != 0) Fail(outcome, error);
         }
     } catch (const std::exception& error) {
@@ -42,7 +43,9 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
     try {
         for (; index < batch.files.size(); ++index) {
             FileOutcome one;
-            one.fileName = &outcome.folder->entries[batch.files[index]].name;
+            const FolderEntry& entry = outcome.folder->entries[batch.files[index]];
+            one.fileName = &entry.name;
+            one.task.sourceKind = entry.kind;
             one.task.destListed = batch.destListed[index];
             one.task.from = batch.from.get();
             one.task.into = batch.into.get();
@@ -72,7 +75,7 @@ EntryStatus FileTransfer::SourceStatus(const FileOutcome& outcome) const {
         return outcome.task.from->OwnStatus(outcome.Name());
     }
     EntryStatus source;
-    source.kind = source.target = EntryKind::File;
+    source.kind = source.target = outcome.task.sourceKind;
     return source;
 }
 

@@ -13,8 +13,9 @@
 // run's fixed settings, so the walk thread and the workers run it alike.
 class FileTransfer {
 public:
-    FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover)
-        : options_(options), selection_(selection), remover_(remover) {}
+    FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover,
+                 HardLinks& hardLinks)
+        : options_(options), selection_(selection), remover_(remover), hardLinks_(hardLinks) {}
 
     // Throws nothing: a failure that escapes the file system marks the
     // outcome fatal.
@@ -36,4 +37,5 @@ private:
     const RunOptions& options_;
     const Selection& selection_;
     const EntryRemover& remover_;
+    HardLinks& hardLinks_;  // the run's shared inodes, filled on whichever thread copies
 };

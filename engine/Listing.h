@@ -25,7 +25,10 @@ public:
     // An entry whose kind cannot be told may be a file: never skipped in
     // silence. A link is known whatever it leads to: it is never followed.
     static bool IsUndetermined(const FolderEntry& e) { return e.kind == EntryKind::Unknown; }
-    // What a run copies, lists and counts as a file: a regular file, or a
-    // symbolic link (copied as the link it is, whatever it leads to).
-    static bool IsCopiedAsFile(EntryKind kind) { return kind == EntryKind::File || kind == EntryKind::Link; }
+    // What a run copies, lists and counts as a file: a regular file, a
+    // symbolic link (copied as the link it is, whatever it leads to), or a
+    // FIFO, socket or device node (made anew, never opened).
+    static bool IsCopiedAsFile(EntryKind kind) {
+        return kind == EntryKind::File || kind == EntryKind::Link || kind == EntryKind::System;
+    }
 };

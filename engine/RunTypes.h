@@ -177,6 +177,7 @@ struct FileTask {
     FolderHandle* from = nullptr;
     FolderHandle* into = nullptr;  // null while the destination folder is missing
     bool destListed = false;       // the destination folder lists an entry of that name
+    EntryKind sourceKind = EntryKind::File;  // what the source listing says the entry is
     EntryStatus target;            // the destination entry as the decision saw it
     std::string folderPath;        // Remove: the path of `into`, for the trash
     std::unique_ptr<FileBatch> batch;
