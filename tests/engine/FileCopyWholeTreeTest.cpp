@@ -5,14 +5,19 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,6 +25,7 @@
 
 #include "FileCopyFixture.h"
 #include "support/FileSystemFixture.h"
+#include "app/FolderHandle.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -61,17 +67,36 @@ std::string Facts(const std::string& path, const struct stat& info) {
     if (S_ISLNK(info.st_mode)) return "link -> " + LinkText(path) + owner + " @" + TimeText(info.st_mtim);
     std::string facts = std::to_string(info.st_mode & 07777) + owner + " @" + TimeText(info.st_mtim);
     if (S_ISDIR(info.st_mode)) return "folder " + facts;
-    if (S_ISREG(info.st_mode)) return "file " + facts + " " + TempDir::ReadFile(path);
-    return "other " + facts;
+    if (S_ISREG(info.st_mode)) {
+        return "file " + facts + " names " + std::to_string(info.st_nlink) + " " + TempDir::ReadFile(path);
+    }
+    const char* kind = S_ISFIFO(info.st_mode) ? "fifo " : S_ISSOCK(info.st_mode) ? "socket " : "device ";
+    const std::string device = S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)
+                                   ? std::string(S_ISCHR(info.st_mode) ? " char " : " block ") +
+                                         std::to_string(major(info.st_rdev)) + "," + std::to_string(minor(info.st_rdev))
+                                   : std::string();
+    return kind + facts + device;
 }
 
-// Every entry below `root` (never following a link) with its facts.
+// Every entry below `root` (never following a link) with its facts; a file
+// of several names also tells the first of the names it shares its inode with.
 std::map<std::string, std::string> Describe(const std::string& root) {
     std::map<std::string, std::string> entries;
+    std::map<std::pair<dev_t, ino_t>, std::string> firstName;
+    std::vector<std::string> paths;
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        paths.push_back(it->path());
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
         struct stat info {};
-        if (::lstat(it->path().c_str(), &info) != 0) ADD_FAILURE() << it->path();
-        entries[it->path().lexically_relative(root).string()] = Facts(it->path(), info);
+        if (::lstat(path.c_str(), &info) != 0) ADD_FAILURE() << path;
+        const std::string relative = fs::path(path).lexically_relative(root).string();
+        std::string facts = Facts(path, info);
+        if (S_ISREG(info.st_mode) && info.st_nlink > 1) {
+            facts += " one with " + firstName.try_emplace({info.st_dev, info.st_ino}, relative).first->second;
+        }
+        entries[relative] = facts;
     }
     return entries;
 }
@@ -364,6 +389,218 @@ TEST(FileCopyAttributeTest, AttributesAndAccessListsAreKeptAsCpKeepsThem) {
     EXPECT_NE(copied.at("labelled").find("[user.xdg.tags=important,日本語]"), std::string::npos);
     EXPECT_NE(copied.at("shared").find("system.posix_acl_access"), std::string::npos);
     EXPECT_EQ(copied.at("plain").find("["), std::string::npos);
+}
+
+// ---- every kind of entry in one tree ----
+
+void MakeSocket(const std::string& path) {
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    ASSERT_EQ(bound, 0) << path;
+}
+
+void MakeNode(const std::string& path, mode_t mode, dev_t device = 0) {
+    ASSERT_EQ(::mknod(path.c_str(), mode, device), 0) << path << ": " << std::strerror(errno);
+}
+
+void MakeHardLink(const std::string& existing, const std::string& path) {
+    ASSERT_EQ(::link(existing.c_str(), path.c_str()), 0) << path;
+}
+
+// One entry of the tree: its path below src, and how it is made there.
+struct KindRow {
+    const char* path;
+    std::function<void(const TempDir&, const std::string&)> make;
+    bool folder = false;
+    bool rootOnly = false;  // only root may make it
+};
+
+const std::vector<KindRow>& KindRows() {
+    static const std::vector<KindRow> rows = {
+        {"folder", [](const TempDir& t, const std::string&) { t.MakeDir("src/folder"); }, true},
+        {"folder/inner", [](const TempDir& t, const std::string&) { t.WriteFile("src/folder/inner", "inner"); }},
+        {"empty", [](const TempDir& t, const std::string&) { t.MakeDir("src/empty"); }, true},
+        {"deep", [](const TempDir& t, const std::string&) { t.MakeDir("src/deep"); }, true},
+        {"deep/empty", [](const TempDir& t, const std::string&) { t.MakeDir("src/deep/empty"); }, true},
+        {"file", [](const TempDir& t, const std::string&) { t.WriteFile("src/file", "content"); }},
+        {"to-file", [](const TempDir&, const std::string& at) { MakeLink("file", at); }},
+        {"to-folder", [](const TempDir&, const std::string& at) { MakeLink("folder", at); }},
+        {"dangling", [](const TempDir&, const std::string& at) { MakeLink("nowhere/at/all", at); }},
+        // One inode of three names, in three folders.
+        {"hard-a", [](const TempDir& t, const std::string&) { t.WriteFile("src/hard-a", "one inode"); }},
+        {"folder/hard-b", [](const TempDir& t, const std::string& at) { MakeHardLink(t / "src/hard-a", at); }},
+        {"deep/hard-c", [](const TempDir& t, const std::string& at) { MakeHardLink(t / "src/hard-a", at); }},
+        {"labelled",
+         [](const TempDir& t, const std::string& at) {
+             t.WriteFile("src/labelled", "with a label");
+             SetAttribute(at, "user.xdg.tags", "kept");
+         }},
+        {"shared",
+         [](const TempDir& t, const std::string& at) {
+             t.WriteFile("src/shared", "for 1234 too");
+             SetAttribute(at, "system.posix_acl_access", ListFor1234);
+         }},
+        {"setuid",
+         [](const TempDir& t, const std::string& at) {
+             t.WriteFile("src/setuid", "runs as its owner");
+             SetMode(at, 04755);
+         }},
+        {"theirs",
+         [](const TempDir& t, const std::string& at) {
+             t.WriteFile("src/theirs", "1234's");
+             ASSERT_EQ(::lchown(at.c_str(), 1234, 5678), 0);
+         },
+         false, true},
+        {"pipe", [](const TempDir&, const std::string& at) { MakeNode(at, S_IFIFO | 0640); }},
+        {"socket", [](const TempDir&, const std::string& at) { MakeSocket(at); }},
+        {"null", [](const TempDir&, const std::string& at) { MakeNode(at, S_IFCHR | 0620, makedev(1, 3)); }, false,
+         true},
+    };
+    return rows;
+}
+
+// Makes every row this process may make, each with an old time of its own
+// (folders last, deepest first), and returns how many entries the run
+// counts as files: every name that is no folder.
+int MakeKindTree(const TempDir& temp) {
+    int files = 0;
+    std::vector<std::string> folders;
+    for (const KindRow& row : KindRows()) {
+        if (row.rootOnly && !fstest::RunningAsRoot()) continue;
+        const std::string at = temp / ("src/" + std::string(row.path));
+        row.make(temp, at);
+        if (row.folder) {
+            folders.insert(folders.begin(), at);
+        } else {
+            ++files;
+        }
+    }
+    int second = 0;
+    for (const KindRow& row : KindRows()) {
+        const std::string at = temp / ("src/" + std::string(row.path));
+        if (!row.folder && fs::exists(fs::symlink_status(at))) SetLocalTime(at, 2020, 4, 5, 6, 7, second++, 4242);
+    }
+    folders.push_back(temp / "src");
+    for (const std::string& folder : folders) SetLocalTime(folder, 2019, 1, 2, 3, 4, second++, 99);
+    return files;
+}
+
+TEST(FileCopyKindTreeTest, EveryKindIsCopiedAsCpMakesItAndAnUnchangedRunCopiesNothing) {
+    TempDir temp;
+    const int files = MakeKindTree(temp);
+    // What a list and a dry run show is what the copy does.
+    const JobResult list = RunCopy(temp, [](RunOptions& o) { o.listOnly = true; });
+    const JobResult dry = RunCopy(temp, [](RunOptions& o) { o.dryRun = true; });
+    EXPECT_FALSE(fs::exists(temp / "dst"));
+    const JobResult run = RunCopy(temp);
+    ASSERT_TRUE(run.succeeded) << run.fileList;
+    EXPECT_EQ(run.report, CopyReport(files, files, files));
+    EXPECT_EQ(list.fileList, run.fileList);
+    EXPECT_EQ(dry.fileList, run.fileList);
+    EXPECT_NE(run.fileList.find(temp / "src/deep/hard-c\r\n"), std::string::npos);
+    ExpectAsCpMakesIt(temp);
+
+    // Nothing changed: nothing is copied, and the names of one inode stay one.
+    const JobResult again = RunCopy(temp, NewerOnly);
+    ASSERT_TRUE(again.succeeded) << again.fileList;
+    EXPECT_EQ(again.report, CopyReport(files, 0, files));
+    ExpectAsCpMakesIt(temp);
+
+    // Copied again whole, every entry is replaced by one like it.
+    const JobResult whole = RunCopy(temp);
+    ASSERT_TRUE(whole.succeeded) << whole.fileList;
+    EXPECT_EQ(whole.report, CopyReport(files, files, files));
+    ExpectAsCpMakesIt(temp);
+    for (const std::string& entry : TreeOf(temp / "dst")) EXPECT_EQ(entry.find(".qvtmp"), std::string::npos) << entry;
+}
+
+TEST(FileCopyKindTreeTest, SynchronizeFollowsLinksNamesAndEmptyFoldersGoneFromTheSource) {
+    TempDir temp;
+    const int files = MakeKindTree(temp);
+    ASSERT_TRUE(RunCopy(temp, Mirror).succeeded);
+    for (const char* gone : {"to-file", "dangling", "folder/hard-b", "pipe"}) {
+        ASSERT_TRUE(fs::remove(temp / ("src/" + std::string(gone)))) << gone;
+    }
+    ASSERT_TRUE(fs::remove(temp / "src/deep/empty"));
+    ASSERT_TRUE(fs::remove(temp / "src/empty"));
+    const JobResult sync = RunCopy(temp, NewerOnlyMirror);
+    ASSERT_TRUE(sync.succeeded) << sync.fileList;
+    const int left = files - 4;
+    EXPECT_EQ(sync.report, SyncReport(left, 0, left, 2, 4));
+    ExpectAsCpMakesIt(temp);
+}
+
+// Another user may make FIFOs and sockets but no device node: that one is
+// reported, the others are copied.
+TEST(FileCopyKindTreeTest, DeviceNodeOfAnotherUserIsAReportedFailure) {
+    QV_REQUIRE(fstest::RunningAsRoot(), "needs root to make a device node and act as nobody");
+    TempDir temp;
+    temp.WriteFile("src/file", "f");
+    MakeNode(temp / "src/null", S_IFCHR | 0666, makedev(1, 3));
+    MakeNode(temp / "src/pipe", S_IFIFO | 0644);
+    GiveTreeToNobody(temp);
+    const int status = RunAsNobody([&] {
+        const JobResult run = RunCopy(temp);
+        if (run.succeeded) return 1;
+        if (run.report != CopyReport(2, 2, 3) + FailureSection(1, 0, 0, 0)) return 2;
+        return run.fileList.find("Failed : " + (temp / "src/null")) == std::string::npos ? 3 : 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"file", "pipe"}));
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(temp / "dst/pipe")));
+}
+
+// Many names of many inodes in several folders, copied by many threads at
+// once: each inode's names are one inode again, whichever copy came first.
+TEST(FileCopyKindTreeTest, NamesOfOneInodeStayOneUnderManyThreads) {
+    TempDir temp;
+    const int inodes = 60;
+    for (int i = 0; i < inodes; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const std::string first = temp.WriteFile("src/a/" + name, "content " + std::to_string(i));
+        temp.MakeDir("src/b");
+        temp.MakeDir("src/c/deeper");
+        MakeHardLink(first, temp / ("src/b/" + name));
+        MakeHardLink(first, temp / ("src/c/deeper/" + name));
+    }
+    for (const bool newerOnly : {false, false, true}) {
+        const JobResult run = RunCopy(temp, [&](RunOptions& o) {
+            o.workerThreads = 8;
+            o.newerOnly = newerOnly;
+        });
+        ASSERT_TRUE(run.succeeded) << run.fileList;
+        EXPECT_EQ(run.report, CopyReport(3 * inodes, newerOnly ? 0 : 3 * inodes, 3 * inodes));
+        ExpectAsCpMakesIt(temp);
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat((temp / "dst/c/deeper/f7").c_str(), &info), 0);
+    EXPECT_EQ(info.st_nlink, 3u);
+}
+
+// The first name's copy fails: the next name makes the copy itself.
+TEST(FileCopyKindTreeTest, NameAfterAFailedFirstCopyIsCopied) {
+    TempDir temp;
+    const std::string first = temp.WriteFile("src/a", "v0");
+    MakeHardLink(first, temp / "src/b");
+    struct HookScope {
+        ~HookScope() { FolderHandle::SetContentWrittenHook({}); }
+    } scope;
+    // Written during every round of the copy of "a" alone: that copy fails.
+    FolderHandle::SetContentWrittenHook([&](const std::string& name, int round) {
+        if (name != "a") return;
+        std::ofstream(first, std::ios::app) << "+" << round;
+    });
+    const JobResult run = RunCopy(temp);
+    EXPECT_FALSE(run.succeeded);
+    EXPECT_EQ(run.report, CopyReport(1, 1, 2) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(TreeOf(temp / "dst"), std::vector<std::string>{"b"});
+    EXPECT_EQ(TempDir::ReadFile(temp / "dst/b"), "v0+1+2");
 }
 
 }  // namespace
