@@ -829,13 +829,22 @@ int FolderHandle::CopySharedFile(int in, struct stat& info, const std::string& n
         }
         return CopyRegularFile(in, info, name, target, fs, nullptr);
     }
+    // Whatever ends the copy, an exception included, the names waiting for
+    // it are let go.
+    struct Turned {
+        HardLinks& links;
+        std::uint64_t device, inode;
+        bool finished = false;
+        ~Turned() {
+            if (!finished) links.Abandon(device, inode);
+        }
+    } turned{links, device, inode};
     Descriptor copy;
     const int error = CopyRegularFile(in, info, name, target, fs, &copy);
     struct stat made {};
-    if (error != 0 || copy.Get() < 0 || ::fstat(copy.Get(), &made) != 0) {
-        links.Abandon(device, inode);
-    } else {
+    if (error == 0 && copy.Get() >= 0 && ::fstat(copy.Get(), &made) == 0) {
         links.Finish(device, inode, std::move(copy), made.st_dev, made.st_ino);
+        turned.finished = true;
     }
     return error;
 }
