@@ -448,7 +448,9 @@ int PutEntry(int folderFd, const std::string& name, bool replace, Make&& make, F
 // Answers of a file system or a kernel that will not give the copy one more
 // name: no hard links at all, a mount between the two names, too many names
 // already, or a first copy removed meanwhile.
-bool LinkRefused(int error) { return Unsupported(error) || error == EPERM || error == EXDEV || error == EMLINK || error == ENOENT; }
+bool LinkRefused(int error) {
+    return Unsupported(error) || error == EPERM || error == EXDEV || error == EMLINK || error == ENOENT;
+}
 
 // Whether the caller may look up names in the open folder `fd`. False also
 // when the kernel cannot tell without a name (before faccessat2): the
@@ -755,7 +757,9 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     if (::fstat(in.Get(), &info) != 0) return errno;
     if (!S_ISREG(info.st_mode)) return NotRegularFile;
     if (static_cast<std::uint64_t>(info.st_size) > fs.LargestFile()) return TooLarge;
-    if (source.hardLinks && info.st_nlink > 1) return CopySharedFile(in.Get(), info, name, target, fs, *source.hardLinks);
+    if (source.hardLinks && info.st_nlink > 1) {
+        return CopySharedFile(in.Get(), info, name, target, fs, *source.hardLinks);
+    }
     return CopyRegularFile(in.Get(), info, name, target, fs, nullptr);
 }
 

@@ -98,23 +98,26 @@ public:
     // carrying its permission bits, its nanosecond last-modified time, its
     // holes, its extended attributes and access lists (see PosixFileCopy),
     // and its owner and group as far as this process may give them
-    // (set-user and set-group bits only with them). A symbolic link is copied as a link: its target text byte
-    // for byte, whatever it leads to, and its own time; it is never followed. A FIFO, socket or device
-    // node the listing gave as such (`source.kind` System) is made anew, never opened. A file of several
-    // names (`source.hardLinks`) becomes one more name of the copy made of its first name, where the
-    // file system takes one. `target` is the caller's status of `name`. A new file is written as an anonymous file linked into
-    // place when complete, where the file system offers it; a replaced one is
-    // written under a hidden temporary name and renamed over the old copy.
+    // (set-user and set-group bits only with them). A symbolic link is
+    // copied as a link: its target text byte for byte, whatever it leads to,
+    // and its own time; it is never followed. A FIFO, socket or device node
+    // the listing gave as such (`source.kind` System) is made anew, never
+    // opened. A file of several names (`source.hardLinks`) becomes one more
+    // name of the copy made of its first name, where the file system takes
+    // one. `target` is the caller's status of `name`. A new file is written
+    // as an anonymous file linked into place when complete, where the file
+    // system offers it; a replaced one is written under a hidden temporary
+    // name and renamed over the old copy.
     // Any failure leaves the old copy byte for byte and no temporary file.
     // A source written during its copy is copied once more; written again,
     // the copy fails with SourceChanged.
-    // Refuses a folder (EISDIR), a system entry (EPERM; only a node replaces one) or a read-only file
-    // (EACCES, also for root) at `name`, a source that is not a regular file
-    // (NotRegularFile), a name this file system cannot hold (NameRefused), a
-    // file that differs only in letter case at `name` where the file system
-    // ignores case (CaseClash) and a source larger than it holds (TooLarge,
-    // before anything is written). A file system that keeps no permission
-    // bits gets the copy without them.
+    // Refuses a folder (EISDIR), a system entry (EPERM; only a node replaces
+    // one) or a read-only file (EACCES, also for root) at `name`, a source
+    // that is not a regular file (NotRegularFile), a name this file system
+    // cannot hold (NameRefused), a file that differs only in letter case at
+    // `name` where the file system ignores case (CaseClash) and a source
+    // larger than it holds (TooLarge, before anything is written). A file
+    // system that keeps no permission bits gets the copy without them.
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
                      const EntryStatus& target, const CopySource& source = {}) const;
     // Not an errno value (those are positive, and the kernel's negated ones
