@@ -35,10 +35,13 @@
 //              enforces it itself, so it holds for root too;
 //   hidden     the name begins with ".";
 //   system     neither a regular file, a directory nor a symbolic link
-//              (FIFO, socket, device): never listed as a file, never copied;
+//              (FIFO, socket, device): never listed as a file, never copied
+//              by this class (the copy engine makes one anew through
+//              FolderHandle, never opening it);
 //   alias      a symbolic link. A link is never followed into a directory
-//              by a listing, a removal or a tree operation; a link to a
-//              regular file counts as an ordinary file.
+//              by a listing, a removal or a tree operation; to this class a
+//              link to a regular file counts as an ordinary file (the copy
+//              engine copies every link as the link it is).
 
 // What a path names, looked at without following a symbolic link.
 enum class EntryKind {

@@ -23,6 +23,7 @@
 #include "app/DestinationFileSystem.h"
 #include "app/MountTable.h"
 #include "app/FileSystemFlush.h"
+#include "app/HardLinks.h"
 #include "app/PosixFileCopy.h"
 
 namespace {
@@ -145,12 +146,56 @@ int SetFileMode(int fd, mode_t mode, const DestinationFileSystem& fs) {
     return fs.ModeChangeMayFail(errno) ? 0 : errno;
 }
 
+using NewOwner = FolderHandle::NewOwner;
+
+// The source's owner and group, where this process may give them: as root
+// both, as another user the group where the user belongs to it. Asked only
+// where the copy was made otherwise, so a tree of the user's own files
+// costs no call. The kernel's refusal (a group the user is not in, an owner
+// the file system cannot hold) leaves the copy the user's own, as `cp -a`
+// does; so does a file system that keeps no owners. `setOwner` is fchown
+// or fchownat on the new entry; `ownerKept`/`groupKept` tell what it has.
+template <typename SetOwner>
+int KeepOwner(const struct stat& info, const NewOwner& made, const DestinationFileSystem& fs, bool& ownerKept,
+              bool& groupKept, SetOwner&& setOwner) {
+    ownerKept = info.st_uid == made.uid;
+    groupKept = info.st_gid == made.gid;
+    if ((ownerKept && groupKept) || !fs.KeepsModes()) return 0;
+    const uid_t uid = ownerKept || !made.root ? static_cast<uid_t>(-1) : info.st_uid;
+    const gid_t gid = groupKept ? static_cast<gid_t>(-1) : info.st_gid;
+    if (setOwner(uid, gid) == 0) {
+        ownerKept = ownerKept || made.root;
+        groupKept = true;
+        return 0;
+    }
+    return errno == EPERM || errno == EINVAL || fs.ModeChangeMayFail(errno) ? 0 : errno;
+}
+
+// The bits a copy may take: set-user and set-group only where the copy has
+// the source's owner and group, so no copy runs as anyone it does not
+// belong to.
+mode_t KeptBits(const struct stat& info, bool ownerKept, bool groupKept) {
+    mode_t mode = info.st_mode & 07777;
+    if (!ownerKept) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (!groupKept) mode &= ~static_cast<mode_t>(S_ISGID);
+    return mode;
+}
+
 // `modeIsSet`: the copy was created with the permission bits of `info`.
+// The owner goes first: a change of owner takes the set-user and set-group
+// bits away again.
 int FinishContent(int in, int out, struct stat& info, bool modeIsSet, const std::string& name,
-                  DestinationFileSystem& fs, const PosixFileCopy::CopyWatch* watch) {
+                  DestinationFileSystem& fs, const NewOwner& made,
+                  const PosixFileCopy::CopyWatch* watch) {
     const mode_t created = info.st_mode & 0777;
     if (const int error = CopyStableContent(in, out, info, name, fs, watch)) return error;
-    const mode_t mode = info.st_mode & 0777;
+    bool ownerKept = true, groupKept = true;
+    if (const int error = KeepOwner(info, made, fs, ownerKept, groupKept,
+                                    [out](uid_t uid, gid_t gid) { return ::fchown(out, uid, gid); })) {
+        return error;
+    }
+    if (const int error = PosixFileCopy::CopyAttributes(in, out, made.root)) return error;
+    const mode_t mode = KeptBits(info, ownerKept, groupKept);
     if (!modeIsSet || mode != created) {
         if (const int error = SetFileMode(out, mode, fs)) return error;
     }
@@ -230,6 +275,13 @@ int KeepTimeAfterRename(int folderFd, const std::string& name, const struct stat
     return ::utimensat(folderFd, name.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
+// Where `keep` is given, it receives a descriptor that refers to the copy
+// `fd` itself (O_PATH, through /proc: whatever name it comes to have), so
+// that more names can be linked to it; none where /proc is missing.
+void KeepCopy(int fd, Descriptor* keep) {
+    if (keep) keep->Adopt(::open(ProcPath(fd).c_str(), O_PATH | O_CLOEXEC));
+}
+
 // Writes the copy under a named temporary and renames it to `name`;
 // `replace` false never overwrites an entry that appeared meanwhile. An old
 // copy is replaced only by data already on the disk, so a crash right after
@@ -239,13 +291,14 @@ int KeepTimeAfterRename(int folderFd, const std::string& name, const struct stat
 // new one is complete: the name is empty for no longer than between the two
 // renames.
 int CopyThroughNamedTemp(int folderFd, int in, struct stat& info, const std::string& name, bool replace,
-                         DestinationFileSystem& fs, const FolderHandle::OldCopyKeeper* keeper,
-                         const PosixFileCopy::CopyWatch* watch) {
+                         DestinationFileSystem& fs, const NewOwner& made, Descriptor* keep,
+                         const FolderHandle::OldCopyKeeper* keeper, const PosixFileCopy::CopyWatch* watch) {
     std::string temp;
     Descriptor out;
     if (const int error = CreateNamedTemp(folderFd, name, temp, out)) return error;
-    int error = FinishContent(in, out.Get(), info, false, name, fs, watch);
+    int error = FinishContent(in, out.Get(), info, false, name, fs, made, watch);
     if (error == 0 && replace) error = FileSystemFlush::FlushDataOf(out.Get());
+    if (error == 0) KeepCopy(out.Get(), keep);
     if (error == 0) error = out.Close();
     bool movedAside = false;
     if (error == 0 && replace && keeper) error = keeper->MoveAside(folderFd, name, movedAside);
@@ -299,15 +352,17 @@ int LinkAnonymousFile(int fd, int folderFd, const std::string& name) {
 // the process's mask; the copy then starts with its final permission bits
 // and needs no mode change.
 int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& name, bool exactMode,
-                  DestinationFileSystem& fs, const PosixFileCopy::CopyWatch* watch) {
+                  DestinationFileSystem& fs, const NewOwner& made, Descriptor* keep,
+                  const PosixFileCopy::CopyWatch* watch) {
     if (!AnonymousFilesRefused.load(std::memory_order_relaxed) &&
         !fs.anonymousFilesRefused.load(std::memory_order_relaxed)) {
         const mode_t mode = info.st_mode & 0777;
         Descriptor out(::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (out.Get() >= 0) {
             const bool modeIsSet = exactMode && (mode & CreationMask()) == 0;
-            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs, watch)) return error;
+            if (const int error = FinishContent(in, out.Get(), info, modeIsSet, name, fs, made, watch)) return error;
             const int linked = LinkAnonymousFile(out.Get(), folderFd, name);
+            if (linked == 0) KeepCopy(out.Get(), keep);
             if (linked == 0) return out.Close();
             if (linked != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return linked;
             AnonymousFilesRefused = true;  // no /proc to link through
@@ -317,7 +372,93 @@ int CopyAsNewFile(int folderFd, int in, struct stat& info, const std::string& na
             return errno;
         }
     }
-    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs, nullptr, watch);
+    return CopyThroughNamedTemp(folderFd, in, info, name, false, fs, made, keep, nullptr, watch);
+}
+
+// ---- symbolic links ----
+
+// The target text of the link `name`, byte for byte. EINVAL when `name` is
+// no link (any more).
+int ReadLinkText(int folderFd, const char* name, std::string& text) {
+    for (std::size_t size = 256;; size *= 4) {
+        text.resize(size);
+        const ssize_t got = ::readlinkat(folderFd, name, text.data(), size);
+        if (got < 0) return errno;
+        if (static_cast<std::size_t>(got) < size) {
+            text.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (size > (1u << 20)) return ENAMETOOLONG;
+    }
+}
+
+// Makes an entry ".<name>.qvtmp-XXXXXX" with `make(tempName)` (0 or -1 and
+// errno, as the call it makes); `temp` receives its name.
+template <typename Make>
+int MakeTempEntry(const std::string& name, std::string& temp, Make&& make) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = "." + PosixFileCopy::ShortName(name) + TempMarker + RandomSuffix();
+        if (make(temp.c_str()) == 0) return 0;
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+// Gives the special node `name` (just made here, with the bits of `info`
+// less the process's mask) the bits `mode`, through a descriptor that
+// refers to the node without opening it, so a link put at the name
+// meanwhile is never followed.
+int SetNodeMode(int folderFd, const char* name, mode_t mode, const DestinationFileSystem& fs) {
+    if ((mode & ~static_cast<mode_t>(0777)) == 0 && mode == (mode & ~CreationMask())) return 0;
+    Descriptor node(::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (node.Get() < 0) return errno;
+    if (::chmod(ProcPath(node.Get()).c_str(), mode) == 0) return 0;
+    return fs.ModeChangeMayFail(errno) ? 0 : errno;
+}
+
+// A link's or a special node's own owner and times, never those of what it
+// leads to; a node also its bits (`node`: a link has none of its own).
+int FinishEntry(int folderFd, const char* name, const struct stat& info, const DestinationFileSystem& fs,
+                const NewOwner& made, bool node) {
+    bool ownerKept = true, groupKept = true;
+    if (const int error = KeepOwner(info, made, fs, ownerKept, groupKept, [&](uid_t uid, gid_t gid) {
+            return ::fchownat(folderFd, name, uid, gid, AT_SYMLINK_NOFOLLOW);
+        })) {
+        return error;
+    }
+    if (node) {
+        if (const int error = SetNodeMode(folderFd, name, KeptBits(info, ownerKept, groupKept), fs)) return error;
+    }
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    return ::utimensat(folderFd, name, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+// Makes an entry at the free name `name` with `make(name)`, or in place of
+// the old one under a temporary name renamed over it, so the name never
+// stands empty; `finish(name)` gives it what it keeps of its source before
+// it takes the name. The new entry never replaces one that appeared at a
+// free name meanwhile (the calls refuse an existing name).
+template <typename Make, typename Finish>
+int PutEntry(int folderFd, const std::string& name, bool replace, Make&& make, Finish&& finish) {
+    if (!replace) {
+        if (make(name.c_str()) != 0) return errno;
+        const int error = finish(name.c_str());
+        if (error != 0) ::unlinkat(folderFd, name.c_str(), 0);
+        return error;
+    }
+    std::string temp;
+    if (const int error = MakeTempEntry(name, temp, make)) return error;
+    int error = finish(temp.c_str());
+    if (error == 0 && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) error = errno;
+    if (error != 0) ::unlinkat(folderFd, temp.c_str(), 0);
+    return error;
+}
+
+// Answers of a file system or a kernel that will not give the copy one more
+// name: no hard links at all, a mount between the two names, too many names
+// already, or a first copy removed meanwhile.
+bool LinkRefused(int error) {
+    return Unsupported(error) || error == EPERM || error == EXDEV || error == EMLINK || error == ENOENT;
 }
 
 // Whether the caller may look up names in the open folder `fd`. False also
@@ -425,8 +566,10 @@ FolderHandle::FolderHandle(FolderHandle&& other) noexcept
     : fd_(other.fd_),
       defaultAcl_(other.defaultAcl_.load(std::memory_order_relaxed)),
       listed_(other.listed_.load(std::memory_order_relaxed)),
-      fileSystem_(other.fileSystem_.load(std::memory_order_relaxed)) {
+      fileSystem_(other.fileSystem_.load(std::memory_order_relaxed)),
+      groupOfNewEntries_(other.groupOfNewEntries_.load(std::memory_order_relaxed)) {
     other.fd_ = -1;
+    other.groupOfNewEntries_ = -1;
     other.defaultAcl_ = 0;
     other.listed_ = false;
     other.fileSystem_ = nullptr;
@@ -439,6 +582,8 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         defaultAcl_ = other.defaultAcl_.load(std::memory_order_relaxed);
         listed_ = other.listed_.load(std::memory_order_relaxed);
         fileSystem_ = other.fileSystem_.load(std::memory_order_relaxed);
+        groupOfNewEntries_ = other.groupOfNewEntries_.load(std::memory_order_relaxed);
+        other.groupOfNewEntries_ = -1;
         other.fd_ = -1;
         other.defaultAcl_ = 0;
         other.listed_ = false;
@@ -498,12 +643,49 @@ FolderIdentity FolderHandle::Identity() const {
     return FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode) const {
+int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime* modified) const {
     struct stat info {};
     if (fd_ < 0) return EBADF;
     if (::fstat(fd_, &info) != 0) return errno;
     identity = FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     mode = info.st_mode & 07777;
+    if (modified) {
+        *modified = FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                             static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
+    }
+    return 0;
+}
+
+int FolderHandle::KeepOwnerAndAttributesOf(const FolderHandle& source) const {
+    struct stat from {}, own {};
+    if (fd_ < 0 || source.fd_ < 0) return EBADF;
+    if (::fstat(source.fd_, &from) != 0 || ::fstat(fd_, &own) != 0) return errno;
+    NewOwner made = OwnerOfNewEntries();
+    made.uid = own.st_uid;
+    made.gid = own.st_gid;
+    bool ownerKept = true, groupKept = true;
+    if (const int error = KeepOwner(from, made, FileSystem(), ownerKept, groupKept,
+                                    [this](uid_t uid, gid_t gid) { return ::fchown(fd_, uid, gid); })) {
+        return error;
+    }
+    return PosixFileCopy::CopyAttributes(source.fd_, fd_, made.root);
+}
+
+// Compared with what the folder holds rather than asked for at once, so an
+// unchanged tree costs a status call a folder and writes nothing; a drive
+// that keeps coarse times holds the time it rounded to.
+int FolderHandle::SetModifiedTime(const FileTime& time, bool& changed) const {
+    changed = false;
+    struct stat info {};
+    if (fd_ < 0) return EBADF;
+    if (::fstat(fd_, &info) != 0) return errno;
+    const std::int64_t differenceNs = (time.seconds - static_cast<std::int64_t>(info.st_mtim.tv_sec)) * 1000000000 +
+                                      (time.nanoseconds - info.st_mtim.tv_nsec);
+    if (differenceNs == 0) return 0;
+    if (std::llabs(differenceNs) < TimeGranularityNs()) return 0;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.seconds), time.nanoseconds}};
+    if (::futimens(fd_, times) != 0) return errno;
+    changed = true;
     return 0;
 }
 
@@ -568,11 +750,7 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
         FolderEntry& entry = out.emplace_back();
         entry.name = name;
         entry.kind = entry.target = PosixFileCopy::KindOfDirent(type);
-        if (entry.kind == EntryKind::Link || entry.kind == EntryKind::Unknown) {
-            const EntryStatus status = StatusAt(fd_, name);
-            entry.kind = status.kind;
-            entry.target = status.target;
-        }
+        if (entry.kind == EntryKind::Unknown) entry.kind = entry.target = OwnStatus(name).kind;
         return 0;
     });
     if (error != 0) {
@@ -585,10 +763,22 @@ int FolderHandle::ReadEntries(std::vector<FolderEntry>& out) const {
 
 EntryStatus FolderHandle::Status(const std::string& name) const { return StatusAt(fd_, name.c_str()); }
 
+EntryStatus FolderHandle::OwnStatus(const std::string& name) const {
+    EntryStatus status;
+    struct stat info {};
+    if (::fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        status.error = errno;
+        status.kind = status.target = KindOfError(status.error);
+        return status;
+    }
+    status.kind = status.target = KindOfMode(info.st_mode);
+    FillFromStat(status, info);
+    return status;
+}
+
 int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName,
-                               const std::string& name, const EntryStatus& target, CopyPacer* pacer,
-                               const OldCopyKeeper* keeper, const PosixFileCopy::CopyWatch* watch) const {
-    if (const int error = CopyRefusal(target)) return error;
+                               const std::string& name, const EntryStatus& target, const CopySource& source) const {
+    if (const int error = CopyRefusal(target, source.kind)) return error;
     DestinationFileSystem& fs = FileSystem();
     if (fs.RefusesName(name)) return NameRefused;
     // A case-blind lookup found another file's name: writing would replace
@@ -596,8 +786,16 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
     if (target.kind != EntryKind::Absent && fs.IgnoresCase()) {
         if (const int error = CheckExactName(name)) return error;
     }
+    if (source.kind == EntryKind::System) {
+        bool isNode = false;
+        const int error = CopyNode(sourceFolder.fd_, sourceName, name, target, isNode);
+        if (error != 0 || isNode) return error;
+    }
     // O_NONBLOCK: a FIFO put there meanwhile opens at once and is refused.
-    Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // O_NOFOLLOW: a link is copied as the link it is, never through it.
+    Descriptor in(::openat(sourceFolder.fd_, sourceName.c_str(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (in.Get() < 0 && errno == ELOOP) return CopyLink(sourceFolder.fd_, sourceName, name, target, fs);
     if (in.Get() < 0) return errno;
     struct stat info {};
     if (::fstat(in.Get(), &info) != 0) return errno;
@@ -610,16 +808,116 @@ int FolderHandle::CopyFileFrom(const FolderHandle& sourceFolder, const std::stri
             if (pacer) pacer->EndCopy(size);
         }
     } paced{nullptr, static_cast<std::uint64_t>(info.st_size)};
-    if (pacer) {
-        pacer->BeginCopy(paced.size);
-        paced.pacer = pacer;
+    if (source.pacer) {
+        source.pacer->BeginCopy(paced.size);
+        paced.pacer = source.pacer;
     }
-    if (watch && watch->sized) {
-        watch->sized->fetch_add(static_cast<std::uint64_t>(info.st_size), std::memory_order_relaxed);
+    if (source.watch && source.watch->sized) {
+        source.watch->sized->fetch_add(static_cast<std::uint64_t>(info.st_size), std::memory_order_relaxed);
     }
+    if (source.hardLinks && info.st_nlink > 1) {
+        return CopySharedFile(in.Get(), info, name, target, fs, source);
+    }
+    return CopyRegularFile(in.Get(), info, name, target, fs, nullptr, source);
+}
+
+// A new name gets the link itself, which never replaces an entry that
+// appeared meanwhile; an old copy is replaced by a complete link renamed
+// over it, so the name never stands empty.
+int FolderHandle::CopyLink(int sourceFd, const std::string& sourceName, const std::string& name,
+                           const EntryStatus& target, DestinationFileSystem& fs) const {
+    const int folderFd = fd_;
+    const NewOwner made = OwnerOfNewEntries();
+    struct stat info {};
+    if (::fstatat(sourceFd, sourceName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISLNK(info.st_mode)) return NotRegularFile;  // swapped since it was opened
+    std::string text;
+    if (const int error = ReadLinkText(sourceFd, sourceName.c_str(), text)) return error;
+    const bool replace = target.kind != EntryKind::Absent;
+    const int error = PutEntry(
+        folderFd, name, replace, [&](const char* at) { return ::symlinkat(text.c_str(), folderFd, at); },
+        [&](const char* at) { return FinishEntry(folderFd, at, info, fs, made, false); });
+    return error == 0 && replace ? KeepTimeAfterRename(folderFd, name, info, fs) : error;
+}
+
+// A FIFO, socket or device node is made anew with mknodat, never opened, so
+// nothing can wait on it. Only root may make a device node: for anyone else
+// the kernel refuses it, and the run reports that.
+int FolderHandle::CopyNode(int sourceFd, const std::string& sourceName, const std::string& name,
+                           const EntryStatus& target, bool& isNode) const {
+    struct stat info {};
+    if (::fstatat(sourceFd, sourceName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    isNode = S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
+    if (!isNode) return 0;
+    const int folderFd = fd_;
+    DestinationFileSystem& fs = FileSystem();
+    const NewOwner made = OwnerOfNewEntries();
+    const mode_t mode = (info.st_mode & S_IFMT) | (info.st_mode & 0777);
+    const bool replace = target.kind != EntryKind::Absent;
+    const int error = PutEntry(
+        folderFd, name, replace, [&](const char* at) { return ::mknodat(folderFd, at, mode, info.st_rdev); },
+        [&](const char* at) { return FinishEntry(folderFd, at, info, fs, made, true); });
+    return error == 0 && replace ? KeepTimeAfterRename(folderFd, name, info, fs) : error;
+}
+
+// Links `name` to the first copy of its source inode; CopyInstead where no
+// link can be made, so the name gets a copy of its own. A name that is that
+// copy already is left as it is.
+int FolderHandle::LinkToCopy(const HardLinks::Turn& turn, const std::string& name, const EntryStatus& target,
+                             DestinationFileSystem& fs) const {
+    if (fs.hardLinksRefused.load(std::memory_order_relaxed)) return CopyInstead;
+    if (target.kind == EntryKind::File && target.device == turn.device && target.inode == turn.inode) return 0;
+    const int folderFd = fd_;
+    const std::string copy = ProcPath(turn.copy->Get());
+    const int error = PutEntry(
+        folderFd, name, target.kind != EntryKind::Absent,
+        [&](const char* at) { return ::linkat(AT_FDCWD, copy.c_str(), folderFd, at, AT_SYMLINK_FOLLOW); },
+        [](const char*) { return 0; });
+    if (error == 0 || !LinkRefused(error)) return error;
+    if (Unsupported(error) || error == EPERM) fs.hardLinksRefused = true;
+    return CopyInstead;
+}
+
+// The first name of a shared source inode is copied and its copy held for
+// the later ones, which are linked to it once it has its final name.
+int FolderHandle::CopySharedFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                                 DestinationFileSystem& fs, const CopySource& source) const {
+    HardLinks& links = *source.hardLinks;
+    const std::uint64_t device = info.st_dev, inode = info.st_ino;
+    const HardLinks::Turn turn = links.Take(device, inode, info.st_nlink);
+    if (!turn.first) {
+        if (turn.copy) {
+            const int linked = LinkToCopy(turn, name, target, fs);
+            if (linked != CopyInstead) return linked;
+        }
+        return CopyRegularFile(in, info, name, target, fs, nullptr, source);
+    }
+    // Whatever ends the copy, an exception included, the names waiting for
+    // it are let go.
+    struct Turned {
+        HardLinks& links;
+        std::uint64_t device, inode;
+        bool finished = false;
+        ~Turned() {
+            if (!finished) links.Abandon(device, inode);
+        }
+    } turned{links, device, inode};
+    Descriptor copy;
+    const int error = CopyRegularFile(in, info, name, target, fs, &copy, source);
+    struct stat made {};
+    if (error == 0 && copy.Get() >= 0 && ::fstat(copy.Get(), &made) == 0) {
+        links.Finish(device, inode, std::move(copy), made.st_dev, made.st_ino);
+        turned.finished = true;
+    }
+    return error;
+}
+
+int FolderHandle::CopyRegularFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                                  DestinationFileSystem& fs, Descriptor* keep, const CopySource& source) const {
+    const NewOwner made = OwnerOfNewEntries();
     const int error = target.kind == EntryKind::Absent
-                          ? CopyAsNewFile(fd_, in.Get(), info, name, CreatesWithAskedMode(), fs, watch)
-                          : CopyThroughNamedTemp(fd_, in.Get(), info, name, true, fs, keeper, watch);
+                          ? CopyAsNewFile(fd_, in, info, name, CreatesWithAskedMode(), fs, made, keep, source.watch)
+                          : CopyThroughNamedTemp(fd_, in, info, name, true, fs, made, keep, source.keeper, source.watch);
     // A network share tells of a full disk only when the copy is closed, and as EIO.
     return error == EIO ? PosixFileCopy::AsFullDrive(fd_, error) : error;
 }
@@ -638,6 +936,23 @@ int FolderHandle::CheckExactName(const std::string& name) const {
     return result != 0 ? result : CaseClash;
 }
 
+// A folder with the set-group bit gives what is made in it its own group.
+// Looked up once per handle; the process's own ids are asked each time, as
+// a process may change them.
+FolderHandle::NewOwner FolderHandle::OwnerOfNewEntries() const {
+    std::int64_t group = groupOfNewEntries_.load(std::memory_order_relaxed);
+    if (group == -1) {
+        struct stat info {};
+        group = ::fstat(fd_, &info) == 0 && (info.st_mode & S_ISGID) != 0 ? static_cast<std::int64_t>(info.st_gid) : -2;
+        groupOfNewEntries_.store(group, std::memory_order_relaxed);
+    }
+    NewOwner made;
+    made.uid = ::geteuid();
+    made.root = made.uid == 0;
+    made.gid = group >= 0 ? static_cast<gid_t>(group) : ::getegid();
+    return made;
+}
+
 // A folder with a default access list gives a new file the permissions of
 // that list instead of those asked for. Asked once per handle.
 bool FolderHandle::CreatesWithAskedMode() const {
@@ -651,12 +966,14 @@ bool FolderHandle::CreatesWithAskedMode() const {
     return state == 1;
 }
 
-int FolderHandle::CopyRefusal(const EntryStatus& target) {
+int FolderHandle::CopyRefusal(const EntryStatus& target, EntryKind sourceKind) {
     switch (target.kind) {
     case EntryKind::Absent: return 0;
     case EntryKind::Unknown: return target.error != 0 ? target.error : EIO;
     case EntryKind::Folder: return EISDIR;
-    case EntryKind::System: return EPERM;
+    // A node is replaced only by the node it is the copy of: never opened,
+    // it holds nothing a rename could lose.
+    case EntryKind::System: return sourceKind == EntryKind::System ? 0 : EPERM;
     case EntryKind::File: return target.IsReadOnly() ? EACCES : 0;
     case EntryKind::Link: return 0;  // the link is replaced, its target never touched
     }

@@ -9,8 +9,36 @@
 #include "app/CopyPacer.h"
 #include "app/FileSystemObject.h"
 #include "app/PosixFileCopy.h"
+#include "app/HardLinks.h"
 
 class DestinationFileSystem;
+struct stat;
+
+// Asked just before a complete copy takes the place of an old one, so that
+// the old copy can be kept elsewhere: moved away (`moved` true) or left to
+// be replaced. 0 or an errno; then the old copy stays where it is.
+class OldCopyKeeper {
+public:
+    virtual int MoveAside(int folderFd, const std::string& name, bool& moved) const = 0;
+
+protected:
+    ~OldCopyKeeper() = default;
+};
+
+// What a copy knows of its source beside its name and what it tells of
+// itself: its kind as the listing gave it, and the run's record of the
+// inodes shared by several names (none: every name is copied as a file of
+// its own); a `pacer` told of the copy once the source's size is known and
+// nothing is written yet; a `keeper` of the old copy it replaces; a `watch`
+// that hears of the bytes written and may stop the copy between two pieces
+// (Stopped: the copy is then dropped as after any failure).
+struct CopySource {
+    EntryKind kind = EntryKind::File;
+    HardLinks* hardLinks = nullptr;
+    CopyPacer* pacer = nullptr;
+    const OldCopyKeeper* keeper = nullptr;
+    const PosixFileCopy::CopyWatch* watch = nullptr;
+};
 
 // What a folder holds below it: its real sub-folders at any depth, and
 // every other entry (files, links, special files).
@@ -64,12 +92,21 @@ public:
     std::int64_t TimeGranularityNs() const;
     // Whether names that differ only in letter case name one entry here.
     bool IgnoresCase() const;
-    // The folder's identity and its mode bits (07777), from one status call.
-    int ReadStatus(FolderIdentity& identity, unsigned& mode) const;
+    // The folder's identity and its mode bits (07777), from one status call;
+    // its last-modified time too where `modified` is given.
+    int ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime* modified = nullptr) const;
     // Gives the folder itself the permission bits `bits` (0777), keeping its
     // set-group and sticky bits; does nothing when it has them already, or
     // when its file system keeps no permission bits.
     int SetPermissions(unsigned bits) const;
+    // Gives the folder itself the owner and group of `source`, as far as this
+    // process may give them (see CopyFileFrom; nothing when it has them),
+    // and its extended attributes and access lists (PosixFileCopy).
+    int KeepOwnerAndAttributesOf(const FolderHandle& source) const;
+    // Gives the folder itself the last-modified time `time`, its access time
+    // left as it is; does nothing when it has that time already. `changed`
+    // tells whether it was set.
+    int SetModifiedTime(const FileTime& time, bool& changed) const;
 
     // Opens the real sub-folder `name` (ENOTDIR or ELOOP when it is a file or
     // a link).
@@ -79,39 +116,45 @@ public:
     int MakeChild(const std::string& name, FolderHandle& out, unsigned mode = 0777) const;
 
     // Every entry but "." and "..", hidden ones included, sorted bytewise,
-    // with its kind (a link's target is looked up).
+    // with its kind; a link is not followed (its `target` is Link).
     int ReadEntries(std::vector<FolderEntry>& out) const;
     // Status of `name` without following it; for a link also its target.
     EntryStatus Status(const std::string& name) const;
+    // Status of `name` itself, never followed: for a link its own time,
+    // and its target is not looked up (`target` is Link).
+    EntryStatus OwnStatus(const std::string& name) const;
     // The same relative to any descriptor (AT_FDCWD: `name` is a whole path).
     static EntryStatus StatusAt(int folderFd, const char* name);
 
-    // Copies the file `sourceName` of `sourceFolder` (a link to a file is
-    // copied by content) to `name` here, carrying its permission bits, its
-    // nanosecond last-modified time and its holes. `target` is the caller's
-    // status of `name`. A new file is written as an anonymous file linked into
-    // place when complete, where the file system offers it; a replaced one is
-    // written under a hidden temporary name and renamed over the old copy.
+    // Copies the file `sourceName` of `sourceFolder` to `name` here,
+    // carrying its permission bits, its nanosecond last-modified time, its
+    // holes, its extended attributes and access lists (see PosixFileCopy),
+    // and its owner and group as far as this process may give them
+    // (set-user and set-group bits only with them). A symbolic link is
+    // copied as a link: its target text byte for byte, whatever it leads to,
+    // and its own time; it is never followed. A FIFO, socket or device node
+    // the listing gave as such (`source.kind` System) is made anew, never
+    // opened. A file of several names (`source.hardLinks`) becomes one more
+    // name of the copy made of its first name, where the file system takes
+    // one. `target` is the caller's status of `name`. A new file is written
+    // as an anonymous file linked into place when complete, where the file
+    // system offers it; a replaced one is written under a hidden temporary
+    // name and renamed over the old copy.
     // Any failure leaves the old copy byte for byte and no temporary file.
     // A source written during its copy is copied once more; written again,
     // the copy fails with SourceChanged.
-    // Refuses a folder (EISDIR), a system entry (EPERM) or a read-only file
-    // (EACCES, also for root) at `name`, a source that is not a regular file
-    // (NotRegularFile), a name this file system cannot hold (NameRefused), a
-    // file that differs only in letter case at `name` where the file system
-    // ignores case (CaseClash) and a source larger than it holds (TooLarge,
-    // before anything is written). A file system that keeps no permission
-    // bits gets the copy without them. `pacer`, when given, is told of the
-    // copy once the source's size is known and nothing is written yet.
+    // Refuses a folder (EISDIR), a system entry (EPERM; only a node replaces
+    // one) or a read-only file (EACCES, also for root) at `name`, a source
+    // that is not a regular file (NotRegularFile), a name this file system
+    // cannot hold (NameRefused), a file that differs only in letter case at
+    // `name` where the file system ignores case (CaseClash) and a source
+    // larger than it holds (TooLarge, before anything is written). A file
+    // system that keeps no permission bits gets the copy without them.
     //
-    // `keeper`, when given, is asked just before a complete copy takes the
-    // place of an old one, so that the old copy can be kept elsewhere.
-    // A `watch` hears of the bytes written and may stop the copy between
-    // two pieces (Stopped): the copy is then dropped as after any failure.
-    class OldCopyKeeper;
+    // What `source` carries besides (a pacer, a keeper of the old copy, a
+    // watch) is described with CopySource.
     int CopyFileFrom(const FolderHandle& sourceFolder, const std::string& sourceName, const std::string& name,
-                     const EntryStatus& target, CopyPacer* pacer = nullptr, const OldCopyKeeper* keeper = nullptr,
-                     const PosixFileCopy::CopyWatch* watch = nullptr) const;
+                     const EntryStatus& target, const CopySource& source = {}) const;
     // Not an errno value (those are positive, and the kernel's negated ones
     // lie above -4096): the source changed during its copy and again during
     // the copy made once more.
@@ -126,14 +169,24 @@ public:
     static constexpr int TooLarge = -0x10003;
     static constexpr int NotRegularFile = -0x10004;
     static constexpr int Stopped = PosixFileCopy::Stopped;
+
+    // The owner and group an entry made here gets, and whether this process
+    // may give any other owner (root).
+    struct NewOwner {
+        std::uint32_t uid = 0;
+        std::uint32_t gid = 0;
+        bool root = false;
+    };
+
     // Called after each round of a copy's content is written, before the
     // source's status is read again (`round` 1, or 2 for the copy made once
     // more), on the copying thread: a test changes the source there. An
     // empty one removes it.
     using ContentHook = std::function<void(const std::string& name, int round)>;
     static void SetContentWrittenHook(ContentHook hook);
-    // Why CopyFileFrom refuses to write over `target` (0 when it does not).
-    static int CopyRefusal(const EntryStatus& target);
+    // Why CopyFileFrom refuses to write an entry of `sourceKind` over
+    // `target` (0 when it does not).
+    static int CopyRefusal(const EntryStatus& target, EntryKind sourceKind = EntryKind::File);
     // Gives the regular file `name` its owner's write bit; a link is left alone.
     int MakeWritable(const std::string& name) const;
     // Removes the file, link or system entry `name`.
@@ -163,17 +216,24 @@ public:
     // replacing what another program put there meanwhile); 0 with `moved`
     // false: the new copy replaces it; anything else fails the copy and
     // leaves the old copy as it is. Called on the copying thread.
-    class OldCopyKeeper {
-    public:
-        virtual int MoveAside(int folderFd, const std::string& name, bool& moved) const = 0;
-
-    protected:
-        ~OldCopyKeeper() = default;
-    };
+    using OldCopyKeeper = ::OldCopyKeeper;
 
 private:
     explicit FolderHandle(int fd) : fd_(fd) {}
     bool CreatesWithAskedMode() const;
+    int CopyLink(int sourceFd, const std::string& sourceName, const std::string& name, const EntryStatus& target,
+                 DestinationFileSystem& fs) const;
+    int CopyNode(int sourceFd, const std::string& sourceName, const std::string& name, const EntryStatus& target,
+                 bool& isNode) const;
+    int CopySharedFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                       DestinationFileSystem& fs, HardLinks& links) const;
+    int CopyRegularFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
+                        DestinationFileSystem& fs, Descriptor* keep) const;
+    // Not an errno value: no link could be made, the name is copied instead.
+    static constexpr int CopyInstead = -0x10100;
+    int LinkToCopy(const HardLinks::Turn& turn, const std::string& name, const EntryStatus& target,
+                   DestinationFileSystem& fs) const;
+    NewOwner OwnerOfNewEntries() const;
     DestinationFileSystem& FileSystem() const;
     // 0 when an entry of exactly the bytes of `name` is in the folder,
     // CaseClash when only a case-blind lookup finds one, an errno when the
@@ -188,4 +248,7 @@ private:
     mutable std::atomic<bool> listed_{false};
     // The file system the folder is on, looked up on first need.
     mutable std::atomic<DestinationFileSystem*> fileSystem_{nullptr};
+    // The group of what is made here when the folder has the set-group
+    // bit; -2 when it has none, -1 not asked yet.
+    mutable std::atomic<std::int64_t> groupOfNewEntries_{-1};
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -190,11 +192,80 @@ int CloneFile(int in, int out, std::atomic<bool>* refused, Side& side) {
     return Failed(side, SideOfKernelError(error), error);
 }
 
+bool StartsWith(const char* text, const char* head) { return std::strncmp(text, head, std::strlen(head)) == 0; }
+
+bool IsKeptAttribute(const char* name, bool root) {
+    if (StartsWith(name, "user.") || std::strcmp(name, "system.posix_acl_access") == 0 ||
+        std::strcmp(name, "system.posix_acl_default") == 0) {
+        return true;
+    }
+    return root && (StartsWith(name, "security.") || StartsWith(name, "trusted."));
+}
+
+// Answers that say the destination cannot hold this attribute, not that
+// the copy failed.
+bool AttributeRefused(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == EPERM || error == EACCES || error == EINVAL ||
+           error == ERANGE || error == E2BIG;
+}
+
+// The whole list of `in`'s attribute names, grown while it grows.
+int ListAttributes(int in, std::vector<char>& names) {
+    while (true) {
+        const ssize_t size = ::flistxattr(in, nullptr, 0);
+        if (size < 0) return errno;
+        names.resize(static_cast<std::size_t>(size));
+        if (size == 0) return 0;
+        const ssize_t got = ::flistxattr(in, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return errno;
+    }
+}
+
+int CopyAttribute(int in, int out, const char* name, std::vector<char>& value) {
+    while (true) {
+        const ssize_t size = ::fgetxattr(in, name, nullptr, 0);
+        if (size < 0) return errno == ENODATA ? 0 : errno;  // gone meanwhile
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(in, name, value.data(), value.size());
+        if (got < 0 && errno == ERANGE) continue;
+        if (got < 0) return errno == ENODATA ? 0 : errno;
+        if (::fsetxattr(out, name, value.data(), static_cast<std::size_t>(got), 0) == 0) return 0;
+        return AttributeRefused(errno) ? 0 : errno;
+    }
+}
+
 }  // namespace
 
 namespace PosixFileCopy {
 
 bool StreamsToDisk(std::uint64_t size) { return size >= static_cast<std::uint64_t>(StreamedSize); }
+// The first call with no buffer tells the usual "none" at once, so a file
+// without attributes costs that one call.
+int CopyAttributes(int in, int out, bool root) {
+    char probe[256];
+    const ssize_t listed = ::flistxattr(in, probe, sizeof probe);
+    if (listed == 0) return 0;
+    if (listed < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) return 0;  // a source that holds none
+    std::vector<char> names;
+    if (listed > 0) {
+        names.assign(probe, probe + listed);
+    } else if (errno != ERANGE) {
+        return errno;
+    } else if (const int error = ListAttributes(in, names)) {
+        return error == ENOTSUP || error == EOPNOTSUPP ? 0 : error;
+    }
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        if (!IsKeptAttribute(name, root)) continue;
+        if (const int error = CopyAttribute(in, out, name, value)) return error;
+    }
+    return 0;
+}
 
 // Some drivers answer a write to a full drive with another error (fusefat:
 // EACCES, a network share: EIO): a drive with no room left is full,

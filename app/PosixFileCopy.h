@@ -59,6 +59,14 @@ int CopyContent(int in, int out, const struct stat& info, Side* failed = nullptr
 // of it at once.
 bool StreamsToDisk(std::uint64_t size);
 
+// Copies the extended attributes of the open `in` to the open `out`: those
+// of users (user.*) and the access lists always, security.* and trusted.*
+// only for root (`root`), which alone may read and set them. A source that
+// has none costs one call; a destination that cannot hold one (FAT, exFAT,
+// some network shares, a name space it refuses) is no failure, the copy
+// stands without it. 0 or an errno value.
+int CopyAttributes(int in, int out, bool root);
+
 // The error of a failed write to `out`, or ENOSPC where the drive it is on
 // has no room left (or gives no counts and refused the write's access).
 int AsFullDrive(int out, int error);

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "app/FolderHandle.h"
+#include "engine/Listing.h"
 
 CopyDecision CopyDecision::Failed(int error) {
     CopyDecision decision;
@@ -19,7 +20,7 @@ std::optional<CopyDecision> CopyDecision::DecideBySource(const RunOptions& optio
         decision.verdict = Verdict::NotSelected;
         return decision;
     }
-    if (NeedsTime(options, selection) && source.target != EntryKind::File) {
+    if (NeedsTime(options, selection) && !Listing::IsCopiedAsFile(source.kind)) {
         return Failed(source.error ? source.error : ENOENT);
     }
     return std::nullopt;
@@ -50,7 +51,11 @@ CopyDecision CopyDecision::DecideByTarget(const RunOptions& options, const Entry
         return Failed(target.error ? target.error : EIO);
     }
     CopyDecision decision;
-    if (options.newerOnly && target.IsFileLike() && IsNotNewer(source.modified, target.modified, granularityNs)) {
+    // A node stands for a copy only of a node: a file meets one as the
+    // system entry it cannot replace.
+    const bool comparable = Listing::IsCopiedAsFile(target.kind) &&
+                            (target.kind != EntryKind::System || source.kind == EntryKind::System);
+    if (options.newerOnly && comparable && IsNotNewer(source.modified, target.modified, granularityNs)) {
         decision.verdict = Verdict::NotNewer;
         return decision;
     }
@@ -64,7 +69,7 @@ CopyDecision CopyDecision::DecideByTarget(const RunOptions& options, const Entry
         decision.verdict = Verdict::List;
         return decision;
     }
-    if (const int error = FolderHandle::CopyRefusal(decision.target)) {
+    if (const int error = FolderHandle::CopyRefusal(decision.target, source.kind)) {
         CopyDecision failed = Failed(error);
         failed.makeWritable = decision.makeWritable;
         return failed;

@@ -12,7 +12,7 @@ CopyRun::CopyRun(const RunOptions& options, RunTally& tally, RunProgress& progre
     : options_(options),
       tally_(tally),
       progress_(progress),
-      transfer_(options, selection_, remover_, progress),
+      transfer_(options, selection_, remover_, progress, hardLinks_),
       queue_(options, tally, transfer_, progress),
       handles_(options, queue_),
       readAhead_(options, selection_, handles_, queue_),
@@ -59,6 +59,7 @@ bool CopyRun::Execute(FolderPair& root, RunObserver& observer) {
     selection_.Prepare(options_);
     mirror_.Begin(observer);
     handles_.Plan();
+    hardLinks_.SetMostKept(handles_.HardLinkRoom());
     OpenRoots(root);
     remover_.Begin(options_);
     StartWorkers();
@@ -109,7 +110,7 @@ void CopyRun::OpenRoots(FolderPair& root) {
     FolderIdentity ignored;
     if (srcError == 0) {
         root.src = handles_.NewHandle(std::move(src));
-        root.srcModeKnown = root.src->ReadStatus(ignored, root.srcMode) == 0;
+        root.srcModeKnown = root.src->ReadStatus(ignored, root.srcMode, &root.srcModified) == 0;
     } else if (srcError != ENOENT) {
         tally_.RecordFailure(FailureKind::ReadFolder, roots_.source, srcError);
     }
@@ -218,6 +219,7 @@ void CopyRun::VisitFile(FolderPair& pair, std::uint32_t index, bool destListed) 
     outcome.folder = pair.listing;
     outcome.fileName = &pair.listing->entries[index].name;
     outcome.task.destListed = destListed;
+    outcome.task.sourceKind = pair.listing->entries[index].kind;
     outcome.task.from = pair.src.get();
     outcome.task.into = pair.dst.get();
     // For the trash, or for a dry run's list of the copies it would write over.
@@ -243,4 +245,4 @@ bool CopyRun::VisitOrphans(FolderPair& pair, const std::vector<FolderEntry>& sou
     return mirror_.RemoveOrphans(pair, source, dest);
 }
 
-void CopyRun::LeaveFolder(FolderPair& pair) noexcept { folders_.CloseBits(pair); }
+void CopyRun::LeaveFolder(FolderPair& pair) noexcept { folders_.Close(pair); }

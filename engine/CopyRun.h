@@ -69,6 +69,7 @@ private:
     std::string refusal_;
     Selection selection_;
     EntryRemover remover_;
+    HardLinks hardLinks_;
     FileTransfer transfer_;
     TransferQueue queue_;
     WalkHandles handles_;

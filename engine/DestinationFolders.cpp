@@ -74,19 +74,32 @@ void DestinationFolders::OpenBits(FolderPair& pair) {
     SetBits(pair, working);
 }
 
-// Bits that leave the owner his whole access are set at once, even with
-// copies into the folder still running; any others wait until the work
-// queued before them has been applied.
-void DestinationFolders::CloseBits(FolderPair& pair) noexcept {
-    if (!pair.bitsPending || !FollowsSourceBits(pair)) return;
-    pair.bitsPending = false;
-    const unsigned bits = pair.srcMode & 0777;
+// A folder the walk went all through exists in the destination, empty or
+// not. Bits that leave the owner his whole access are set at once, even with
+// copies into the folder still running; any others, and the time, which
+// every entry made there moves, wait until the work queued before them has
+// been applied. A folder that failed already is not failed again.
+void DestinationFolders::Close(FolderPair& pair) noexcept {
+    if (options_.dryRun || options_.listOnly) return;
     try {
-        if ((bits & OwnerBits) == OwnerBits || queue_.IsEmpty()) {
-            SetBits(pair, bits);
-            return;
+        if (pair.contentsWalked && !pair.dst && !Prepare(pair)) return;
+        if (!FollowsSourceBits(pair)) return;
+        if (pair.contentsWalked && !pair.dstFailureRecorded && !KeepOwnerAndAttributes(pair)) return;
+        TransferQueue::FolderFinal final;
+        final.bits = pair.srcMode & 0777;
+        final.setBits = pair.bitsPending;
+        final.setTime = pair.contentsWalked && !pair.dstFailureRecorded;
+        final.modified = pair.srcModified;
+        pair.bitsPending = false;
+        if (final.setBits && ((final.bits & OwnerBits) == OwnerBits || queue_.IsEmpty())) {
+            if (!SetBits(pair, final.bits)) return;
+            final.setBits = false;
         }
-        queue_.SetBitsWhenApplied(pair.dst, bits, pair.dstPath);
+        if (final.setTime && queue_.IsEmpty()) {
+            SetTime(pair);
+            final.setTime = false;
+        }
+        if (final.setBits || final.setTime) queue_.SetFinalWhenApplied(pair.dst, final, pair.dstPath);
     } catch (const std::exception& error) {
         // Out of memory: the folder keeps its working bits, no wider for
         // anyone but its owner, and the run ends as failed, naming it.
@@ -96,9 +109,27 @@ void DestinationFolders::CloseBits(FolderPair& pair) noexcept {
 
 // A folder whose bits cannot be set is a failure of that folder; it is
 // tried once, so its end does not report it again.
-void DestinationFolders::SetBits(FolderPair& pair, unsigned bits) {
+bool DestinationFolders::SetBits(FolderPair& pair, unsigned bits) {
     const int error = pair.dst->SetPermissions(bits);
-    if (error == 0) return;
+    return error == 0 || Failed(pair, error);
+}
+
+bool DestinationFolders::Failed(FolderPair& pair, int error) {
     pair.bitsPending = false;
+    pair.dstFailureRecorded = true;
     queue_.ReportFailure(FailureKind::CreateFolder, pair.dstPath, error);
+    return false;
+}
+
+bool DestinationFolders::KeepOwnerAndAttributes(FolderPair& pair) {
+    handles_.Reopen(pair, false);
+    const int error = pair.src ? pair.dst->KeepOwnerAndAttributesOf(*pair.src) : 0;
+    return error == 0 || Failed(pair, error);
+}
+
+void DestinationFolders::SetTime(FolderPair& pair) {
+    bool changed = false;
+    const int error = pair.dst->SetModifiedTime(pair.srcModified, changed);
+    if (error != 0) queue_.ReportFailure(FailureKind::CreateFolder, pair.dstPath, error);
+    if (changed) queue_.MarkWritten();
 }

@@ -9,7 +9,7 @@
 #include "engine/Selection.h"
 
 // The one pass over a folder's files: every ordinary, not hidden source
-// file in listing order, with whether the destination lists an entry of
+// file or link in listing order, with whether the destination lists an entry of
 // its name (both listings are sorted alike, so one pass over each finds
 // the counterparts). `undetermined(index)` hears of an entry whose kind
 // cannot be told and says whether the pass goes on; `file(index,
@@ -22,7 +22,7 @@ bool ForEachFile(const std::vector<FolderEntry>& source, const std::vector<Folde
         const FolderEntry& e = source[index];
         if (Listing::IsHidden(e.name)) continue;
         if (Listing::IsUndetermined(e) && !undetermined(index)) return false;
-        if (e.target != EntryKind::File) continue;
+        if (!Listing::IsCopiedAsFile(e.kind)) continue;
         while (counterpart != dest.end() && counterpart->name < e.name) ++counterpart;
         if (!file(index, counterpart != dest.end() && counterpart->name == e.name)) return false;
     }

@@ -4,6 +4,7 @@
 
 #include "app/mdlFileControl.h"
 #include "engine/CopyDecision.h"
+#include "engine/Listing.h"
 #include "engine/RunTally.h"
 #include "engine/StampText.h"
 
@@ -91,13 +92,13 @@ void FileTransfer::Copy(FileOutcome& outcome, const std::string& intoPath) const
 // A new file has no old copy to keep: it costs nothing more.
 int FileTransfer::CopyInto(const FileOutcome& outcome, const std::string& intoPath) const {
     const FileTask& task = outcome.task;
+    CopySource source{task.sourceKind, &hardLinks_, &largeCopies_, nullptr, progress_.Watch()};
     if (!remover_.KeepsOverwritten() || task.target.kind == EntryKind::Absent) {
-        return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_, nullptr,
-                                       progress_.Watch());
+        return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, source);
     }
     const OldCopyToTrash keeper(remover_, intoPath);
-    return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, &largeCopies_, &keeper,
-                                   progress_.Watch());
+    source.keeper = &keeper;
+    return task.into->CopyFileFrom(*task.from, outcome.Name(), outcome.Name(), task.target, source);
 }
 
 void FileTransfer::Remove(FileOutcome& outcome) const {
@@ -118,7 +119,9 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
     try {
         for (; index < batch.files.size(); ++index) {
             FileOutcome one;
-            one.fileName = &outcome.folder->entries[batch.files[index]].name;
+            const FolderEntry& entry = outcome.folder->entries[batch.files[index]];
+            one.fileName = &entry.name;
+            one.task.sourceKind = entry.kind;
             one.task.destListed = batch.destListed[index];
             one.task.from = batch.from.get();
             one.task.into = batch.into.get();
@@ -153,10 +156,10 @@ void FileTransfer::RunBatch(FileOutcome& outcome) const {
 
 EntryStatus FileTransfer::SourceStatus(const FileOutcome& outcome) const {
     if (CopyDecision::NeedsTime(options_, selection_) || (options_.namesOnly && options_.listWithDates)) {
-        return outcome.task.from->Status(outcome.Name());
+        return outcome.task.from->OwnStatus(outcome.Name());
     }
     EntryStatus source;
-    source.kind = source.target = EntryKind::File;
+    source.kind = source.target = outcome.task.sourceKind;
     return source;
 }
 
@@ -164,7 +167,7 @@ std::string FileTransfer::NamesOnlyLine(const FileOutcome& outcome, const EntryS
     std::string line = ShownText(outcome.Name());
     if (!options_.listWithDates) return line;
     line += " ";
-    if (source.target == EntryKind::File) line += StampText::General(FileSystemObject::ToLocalTime(source.modified));
+    if (Listing::IsCopiedAsFile(source.kind)) line += StampText::General(FileSystemObject::ToLocalTime(source.modified));
     return line;
 }
 
@@ -176,7 +179,7 @@ bool FileTransfer::SelectAndDecide(FileOutcome& outcome) const {
         // Read only now: a file the source rules out costs no status of its copy.
         EntryStatus target;
         target.kind = target.target = EntryKind::Absent;
-        if (task.into && task.destListed) target = task.into->Status(outcome.Name());
+        if (task.into && task.destListed) target = task.into->OwnStatus(outcome.Name());
         const std::int64_t granularity = options_.newerOnly && task.into ? task.into->TimeGranularityNs() : 1;
         decision = CopyDecision::DecideByTarget(options_, source, target, granularity);
     }

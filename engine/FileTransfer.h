@@ -17,8 +17,13 @@
 class FileTransfer {
 public:
     FileTransfer(const RunOptions& options, const Selection& selection, const EntryRemover& remover,
-                 RunProgress& progress)
-        : options_(options), selection_(selection), remover_(remover), check_(options, selection), progress_(progress) {}
+                 RunProgress& progress, HardLinks& hardLinks)
+        : options_(options),
+          selection_(selection),
+          remover_(remover),
+          check_(options, selection),
+          progress_(progress),
+          hardLinks_(hardLinks) {}
 
     // Throws nothing: a failure that escapes the file system marks the
     // outcome fatal. A copy stopped by an abort request leaves the outcome
@@ -53,4 +58,5 @@ private:
     // Shared by every thread that runs this run's copies.
     mutable LargeCopyLane largeCopies_;
     RunProgress& progress_;
+    HardLinks& hardLinks_;  // the run's shared inodes, filled on whichever thread copies
 };

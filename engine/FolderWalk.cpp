@@ -55,7 +55,9 @@ bool FolderWalk::VisitFolder(FolderPair& pair, bool isRoot) {
     if (options_.topFolderOnly) return true;
     pair.listing.reset();
     dest.clear();
-    return WalkSubFolders(pair, subs);
+    if (!WalkSubFolders(pair, subs)) return false;
+    pair.contentsWalked = true;
+    return true;
 }
 
 // The abort question comes after every box of the work before it; folders
@@ -215,6 +217,7 @@ bool FolderWalk::OpenSubFolder(FolderPair& parent, FolderPair& child) {
     child.srcIdentity = scan.srcIdentity;
     child.srcMode = scan.srcMode;
     child.srcModeKnown = scan.srcModeKnown;
+    child.srcModified = scan.srcModified;
     OpenDestination(parent, child, scan);
     return true;
 }

@@ -39,6 +39,6 @@ const FolderEntry* Listing::FindIgnoringCase(const std::vector<FolderEntry>& ent
 
 bool Listing::HasTemporaries(const std::vector<FolderEntry>& entries) {
     return std::any_of(entries.begin(), entries.end(), [](const FolderEntry& e) {
-        return e.kind == EntryKind::File && FolderHandle::IsTemporaryName(e.name);
+        return IsCopiedAsFile(e.kind) && FolderHandle::IsTemporaryName(e.name);
     });
 }

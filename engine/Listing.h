@@ -22,8 +22,13 @@ public:
     // Whether it holds temporaries an earlier run left behind: found where
     // the listing is made, so the walk goes through it again only then.
     static bool HasTemporaries(const std::vector<FolderEntry>& entries);
-    // An entry whose kind cannot be told may be a file: never skipped in silence.
-    static bool IsUndetermined(const FolderEntry& e) {
-        return e.kind == EntryKind::Unknown || (e.kind == EntryKind::Link && e.target == EntryKind::Unknown);
+    // An entry whose kind cannot be told may be a file: never skipped in
+    // silence. A link is known whatever it leads to: it is never followed.
+    static bool IsUndetermined(const FolderEntry& e) { return e.kind == EntryKind::Unknown; }
+    // What a run copies, lists and counts as a file: a regular file, a
+    // symbolic link (copied as the link it is, whatever it leads to), or a
+    // FIFO, socket or device node (made anew, never opened).
+    static bool IsCopiedAsFile(EntryKind kind) {
+        return kind == EntryKind::File || kind == EntryKind::Link || kind == EntryKind::System;
     }
 };

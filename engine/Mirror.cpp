@@ -34,9 +34,9 @@ const FolderEntry* Mirror::Counterpart(const std::vector<FolderEntry>& source, c
 void Mirror::RemoveOrphanFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                                const std::vector<FolderEntry>& dest, bool caseBlind, const FolderEntry*& handling) {
     for (const FolderEntry& e : dest) {
-        if (e.target != EntryKind::File || Listing::IsHidden(e.name)) continue;
+        if (!Listing::IsCopiedAsFile(e.kind) || Listing::IsHidden(e.name)) continue;
         const FolderEntry* counterpart = Counterpart(source, e.name, caseBlind);
-        if (counterpart && (counterpart->target == EntryKind::File || Listing::IsUndetermined(*counterpart))) {
+        if (counterpart && (Listing::IsCopiedAsFile(counterpart->kind) || Listing::IsUndetermined(*counterpart))) {
             continue;
         }
         handling = &e;
@@ -45,13 +45,13 @@ void Mirror::RemoveOrphanFiles(FolderPair& pair, const std::vector<FolderEntry>&
     }
 }
 
-// A link to a folder is removed as a link; any entry of that name in the
-// source, of whatever kind, is a counterpart.
+// Any entry of that name in the source, of whatever kind, is a counterpart
+// (a link, to a folder or not, went with the files).
 void Mirror::RemoveOrphanFolders(FolderPair& pair, const std::vector<FolderEntry>& source,
                                  const std::vector<FolderEntry>& dest, bool caseBlind,
                                  const FolderEntry*& handling) {
     for (const FolderEntry& e : dest) {
-        if (e.kind != EntryKind::Folder && !(e.kind == EntryKind::Link && e.target == EntryKind::Folder)) continue;
+        if (e.kind != EntryKind::Folder) continue;
         if (Counterpart(source, e.name, caseBlind)) continue;
         handling = &e;
         RemoveOrphan(pair, e.name, true, false);
@@ -122,6 +122,6 @@ bool Mirror::MayDeleteForGood() {
 
 void Mirror::RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest) {
     for (const FolderEntry& e : dest) {
-        if (e.kind == EntryKind::File && FolderHandle::IsTemporaryName(e.name)) pair.dst->RemoveFile(e.name);
+        if (Listing::IsCopiedAsFile(e.kind) && FolderHandle::IsTemporaryName(e.name)) pair.dst->RemoveFile(e.name);
     }
 }

@@ -152,7 +152,7 @@ void ReadAhead::RunScan(FolderScan& scan) const {
     try {
         scan.srcError = OpenInto(*scan.parentSrc, scan.name, scan.src);
         if (scan.srcError == 0) {
-            scan.srcModeKnown = scan.src->ReadStatus(scan.srcIdentity, scan.srcMode) == 0;
+            scan.srcModeKnown = scan.src->ReadStatus(scan.srcIdentity, scan.srcMode, &scan.srcModified) == 0;
             if (scan.list) scan.listError = scan.src->ReadEntries(scan.source);
             for (std::uint32_t index = 0; index < scan.source.size(); ++index) {
                 if (scan.source[index].kind == EntryKind::Folder) scan.folders.push_back(index);

@@ -68,6 +68,7 @@ struct FolderScan {
     FolderIdentity srcIdentity;
     unsigned srcMode = 0, dstMode = 0;  // the mode bits (07777) of each side, when known
     bool srcModeKnown = false, dstModeKnown = false;
+    FileTime srcModified;               // of the source side, with its mode
     int listError = 0, destListError = 0;
     std::vector<FolderEntry> source, dest;
     std::vector<std::uint32_t> folders;  // the places of the sub-folders in `source`
@@ -118,6 +119,12 @@ struct FolderPair {
     unsigned srcMode = 0, dstMode = 0;
     bool srcModeKnown = false, dstModeKnown = false;
     bool bitsPending = false;
+    FileTime srcModified;  // the source side's last-modified time, with srcMode
+    // Set once the walk has been through all of the folder (its files, its
+    // orphans and its sub-folders, which a run without sub-folders leaves)
+    // without stopping: only then is the destination side complete enough to
+    // take the source's time.
+    bool contentsWalked = false;
     std::shared_ptr<const SourceFolder> listing;  // while its files are queued
     std::shared_ptr<FolderLane> lane;             // its batches' lane, once it has one
     bool hadBatch = false;                        // a batch of its files was made
@@ -173,6 +180,7 @@ struct FileTask {
     FolderHandle* from = nullptr;
     FolderHandle* into = nullptr;  // null while the destination folder is missing
     bool destListed = false;       // the destination folder lists an entry of that name
+    EntryKind sourceKind = EntryKind::File;  // what the source listing says the entry is
     EntryStatus target;            // the destination entry as the decision saw it
     // Remove, and a copy that keeps the copy it replaces: the path of
     // `into`, for the trash.

@@ -66,7 +66,7 @@ bool Selection::IsEndingSelected(const std::string& name) const {
 
 bool Selection::IsInDateWindow(const EntryStatus& source) const {
     if (!HasDateWindow()) return true;
-    if (source.target != EntryKind::File) return true;
+    if (!Listing::IsCopiedAsFile(source.kind)) return true;
     const std::int64_t key = StampText::Key(FileSystemObject::ToLocalTime(source.modified));
     if (hasLower_ && (!lowerUsable_ || key < lowerKey_)) return false;
     if (hasEqual_ && (!equalUsable_ || key != equalKey_)) return false;

@@ -590,18 +590,23 @@ bool TransferQueue::FinishIfMany() {
     return !questionDue_ || HeedAbort();
 }
 
-void TransferQueue::SetBitsWhenApplied(const std::shared_ptr<FolderHandle>& folder, unsigned bits,
-                                       const std::string& path) {
-    bitsToSet_.push_back(PendingBits{folder, bits, path, applied_ + outcomes_.size()});
+void TransferQueue::SetFinalWhenApplied(const std::shared_ptr<FolderHandle>& folder, const FolderFinal& final,
+                                        const std::string& path) {
+    bitsToSet_.push_back(PendingBits{folder, final, path, applied_ + outcomes_.size()});
 }
 
-// Sets the waiting final bits whose work before them has all been applied.
+// Sets the waiting final bits and times whose work before them has all
+// been applied; a folder that fails one is reported once.
 void TransferQueue::ApplyDueBits() {
     while (!bitsToSet_.empty() && bitsToSet_.front().due <= applied_) {
         const PendingBits& next = bitsToSet_.front();
-        if (const int error = next.folder->SetPermissions(next.bits)) {
-            ShowFailure(FailureKind::CreateFolder, next.path, error);
+        int error = next.final.setBits ? next.folder->SetPermissions(next.final.bits) : 0;
+        if (error == 0 && next.final.setTime) {
+            bool changed = false;
+            error = next.folder->SetModifiedTime(next.final.modified, changed);
+            if (changed) MarkWritten();
         }
+        if (error != 0) ShowFailure(FailureKind::CreateFolder, next.path, error);
         bitsToSet_.pop_front();
     }
 }

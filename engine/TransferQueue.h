@@ -75,10 +75,19 @@ public:
     // Whether the run ended because the user confirmed the abort question.
     bool Aborted() const { return aborted_; }
 
-    // Final bits of a folder that shut its owner out: set once the work
-    // queued before them is applied, so nothing still to come there is
-    // refused. Each keeps its folder open meanwhile.
-    void SetBitsWhenApplied(const std::shared_ptr<FolderHandle>& folder, unsigned bits, const std::string& path);
+    // What a destination folder takes from its source once it is complete:
+    // final bits that may shut its owner out, its last-modified time.
+    struct FolderFinal {
+        bool setBits = false;
+        unsigned bits = 0;
+        bool setTime = false;
+        FileTime modified;
+    };
+    // Sets them once the work queued before them is applied, so nothing
+    // still to come there is refused or moves the folder's time again. Each
+    // keeps its folder open meanwhile.
+    void SetFinalWhenApplied(const std::shared_ptr<FolderHandle>& folder, const FolderFinal& final,
+                             const std::string& path);
     std::size_t BitsWaiting() const { return bitsToSet_.size(); }
 
     // A failure the run cannot go on from while `folder` (and in it `name`)
@@ -93,7 +102,7 @@ public:
 private:
     struct PendingBits {
         std::shared_ptr<FolderHandle> folder;
-        unsigned bits = 0;
+        FolderFinal final;
         std::string path;
         std::uint64_t due = 0;
     };

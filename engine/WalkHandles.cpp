@@ -24,6 +24,9 @@ const std::size_t WalkOwnHandles = 8;
 // Left free by the read-ahead and by the walk's waits, for the walk's opens
 // that do not wait (a folder opened again on the way, a destination made).
 const std::size_t WalkReserve = 4;
+// Copies of shared inodes held at once for their later names: a sixteenth
+// of what is free, at most this many.
+const std::size_t MostHardLinkCopies = 1024;
 
 // A handle of the walk that counts itself in the run's tally while it
 // exists, so the walk knows how many descriptors its chain, its read-ahead
@@ -55,7 +58,9 @@ void WalkHandles::Plan() {
     std::size_t inUse = FolderHandle::OpenDescriptorCount();
     if (inUse == 0) inUse = UnknownDescriptorsInUse;
     const std::size_t spare = inUse + OtherDescriptors;
-    const std::size_t available = limit > spare ? limit - spare : 0;
+    std::size_t available = limit > spare ? limit - spare : 0;
+    hardLinkRoom_ = std::min(MostHardLinkCopies, available / 16);
+    available -= hardLinkRoom_;
     // The walk keeps at least half; the walk's own thread runs tasks too.
     const std::size_t walkAtLeast = std::max(PoolWalkMinimum, available / 2);
     const std::size_t threadRoom = available > walkAtLeast ? (available - walkAtLeast) / DescriptorsPerThread : 0;

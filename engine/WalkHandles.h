@@ -22,6 +22,9 @@ public:
     // less the descriptors in use and every thread's room for its own copy.
     void Plan();
     unsigned ThreadCap() const { return threadCap_; }
+    // Descriptors kept aside for the copies that later names of a shared
+    // source inode are linked to.
+    std::size_t HardLinkRoom() const { return hardLinkRoom_; }
     std::size_t ScanLimit() const { return scanLimit_; }
 
     // A handle that counts itself in the run's tally while it exists.
@@ -49,6 +52,7 @@ private:
     TransferQueue& queue_;
     mutable std::atomic<std::size_t> open_{0};  // walk handles that exist now
     std::size_t budget_ = 0;
+    std::size_t hardLinkRoom_ = 0;
     std::size_t chainLevels_ = 0;
     unsigned threadCap_ = 0;      // pool threads the descriptors leave room for
     std::size_t scanLimit_ = 0;   // sub-folders scanned ahead, all levels together

@@ -57,24 +57,33 @@ TEST_P(FileCopyNameTest, IsCopiedComparedAndRemovedWhateverItsBytes) {
     temp.WriteFile("dst/orphans/" + c.name, "orphan file");
     temp.WriteFile("dst/orphans/" + c.name + "-dir/x", "orphan folder");
     temp.MakeDir("src/orphans");
+    // Links of that name whose targets hold it, copied and removed as links.
+    temp.MakeDir("src/links");
+    fs::create_symlink("../" + c.name, temp / ("src/links/" + c.name));
+    fs::create_symlink(c.name, temp / ("dst/orphans/" + c.name + "-link"));
 
     const JobResult run = RunCopy(temp, true);
     ASSERT_TRUE(run.succeeded) << run.fileList;
     EXPECT_EQ(TempDir::ReadFile(temp / ("dst/" + c.name)), "as a file");
+    EXPECT_EQ(fs::read_symlink(temp / ("dst/links/" + c.name)).string(), "../" + c.name);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp / ("dst/orphans/" + c.name + "-link"))));
     EXPECT_EQ(TempDir::ReadFile(temp / ("dst/folder/" + c.name + "/inside")), "in a folder of that name");
     EXPECT_FALSE(fs::exists(temp / ("dst/orphans/" + c.name)));
     EXPECT_FALSE(fs::exists(temp / ("dst/orphans/" + c.name + "-dir")));
     const std::string src = ShownText(temp / "src");
     const std::string dst = ShownText(temp / "dst");
     EXPECT_EQ(run.fileList,
-              Lines({src + "/" + c.shown, src + "/folder/" + c.shown + "/inside"}) + "\r\n" +
-                  Lines({"Remove : " + dst + "/orphans/" + c.shown}) + "\r\n" +
+              Lines({src + "/" + c.shown, src + "/folder/" + c.shown + "/inside", src + "/links/" + c.shown}) +
+                  "\r\n" +
+                  Lines({"Remove : " + dst + "/orphans/" + c.shown,
+                         "Remove : " + dst + "/orphans/" + c.shown + "-link"}) +
+                  "\r\n" +
                   Lines({"RemDir : " + dst + "/orphans/" + c.shown + "-dir"}));
 
     // A second run finds the copies equal: nothing is copied again.
     const JobResult again = RunCopy(temp, true, [](RunOptions& o) { o.newerOnly = true; });
     ASSERT_TRUE(again.succeeded);
-    EXPECT_EQ(again.report, SyncReport(2, 0, 2, 0, 0));
+    EXPECT_EQ(again.report, SyncReport(3, 0, 3, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -236,7 +236,8 @@ TEST(FileCopyLinkTest, DestinationLinksAreRemovedAsLinks) {
     ASSERT_TRUE(run.succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), std::vector<std::string>{});
     outside.ExpectUntouched();
-    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 2, 1, 0, 2));  // the two links inside olddir
+    // A link goes like a file, whatever it leads to; the two inside olddir too.
+    EXPECT_EQ(run.report, SyncReport(0, 0, 0, 1, 2, 0, 2));
 }
 
 TEST(FileCopyLinkTest, LinkedSourceFolderIsNotEnteredAndItsCounterpartStays) {
@@ -248,7 +249,8 @@ TEST(FileCopyLinkTest, LinkedSourceFolderIsNotEnteredAndItsCounterpartStays) {
     RunOptions options = OptionsFor(temp / "src", temp / "dst");
     options.topFolderOnly = false;
     options.mirror = true;
-    ASSERT_TRUE(RunJob(options).succeeded);
+    // The link is a file of the source: it cannot take the folder's place.
+    EXPECT_FALSE(RunJob(options).succeeded);
     EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"f", "linked/", "linked/kept"}));
     outside.ExpectUntouched();
 }
@@ -257,6 +259,7 @@ struct SwapCase {
     const char* name;
     bool sourceSide;  // else the destination counterpart becomes the link
     bool duringRun;   // else the link is there before the run
+    bool synchronize = true;
     friend void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -281,19 +284,21 @@ TEST_P(FileCopyLinkedFolderTest, IsNeverFollowed) {
     };
     RunOptions options = OptionsFor(temp / "src", temp / "dst");
     options.topFolderOnly = false;
-    options.mirror = true;
+    options.mirror = c.synchronize;
     options.skipReadOnly = false;
     const JobResult run = RunJob(options, {.showControl = &box});
     // A link standing where a destination folder must be is never written
-    // through, so the file that belongs there is reported as not copied.
-    const bool blocked = !c.sourceSide && !c.duringRun;
+    // through, so the file that belongs there is reported as not copied; a
+    // synchronize run removes it as the orphan file it is.
+    const bool blocked = !c.sourceSide && !c.duringRun && !c.synchronize;
+    const bool walkedAsFolder = c.sourceSide || (!c.duringRun && c.synchronize);
     EXPECT_EQ(run.succeeded, !blocked);
     outside.ExpectUntouched();
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/f"), "f");
     // Nothing came in from the outside folder, nothing left the destination;
     // a folder swapped after it was opened is walked as the folder it was.
-    EXPECT_EQ(TreeOf(temp / "dst"), c.sourceSide ? (std::vector<std::string>{"f", "sub/", "sub/g"})
-                                                 : (std::vector<std::string>{"f", "sub@"}));
+    EXPECT_EQ(TreeOf(temp / "dst"), walkedAsFolder ? (std::vector<std::string>{"f", "sub/", "sub/g"})
+                                                   : (std::vector<std::string>{"f", "sub@"}));
     if (blocked) {
         EXPECT_EQ(run.fileList,
                   Lines({temp / "src/f"}) + "\r\n" +
@@ -305,7 +310,8 @@ TEST_P(FileCopyLinkedFolderTest, IsNeverFollowed) {
 INSTANTIATE_TEST_SUITE_P(Cases, FileCopyLinkedFolderTest,
                          ::testing::Values(SwapCase{"SourceFolderSwappedDuringTheRun", true, true},
                                            SwapCase{"DestinationFolderSwappedDuringTheRun", false, true},
-                                           SwapCase{"DestinationFolderIsALinkBeforehand", false, false}),
+                                           SwapCase{"DestinationFolderIsALinkBeforehand", false, false, false},
+                                           SwapCase{"DestinationFolderIsALinkBeforehandSynchronized", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class FileCopyDestinationLinkTest : public ::testing::TestWithParam<bool> {};
@@ -429,7 +435,7 @@ TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
         temp.WriteFile(file, "old");
     }
     SetMode(temp / "src/gone-file-kept", 0000);
-    // A link whose target cannot be looked at: its kind is undetermined.
+    // A link whose target cannot be looked at is copied as the link it is.
     fs::create_symlink(temp / "src/locked/f", temp / "src/blind-link");
     temp.WriteFile("dst/blind-link", "old");
     GiveTreeToNobody(temp);
@@ -439,17 +445,16 @@ TEST(FileCopyUnreadableSourceTest, DestinationCounterpartsStay) {
         RunOptions options = OptionsFor(temp / "src", temp / "dst");
         options.topFolderOnly = false;
         options.mirror = true;
-        // A file could not be read, a link's target could not be told, two
-        // folders could not be listed (one without the search bit cannot be
-        // looked into at all).
+        // A file could not be read, two folders could not be listed (one
+        // without the search bit cannot be looked into at all).
         const JobResult run = RunJob(options);
         if (run.succeeded) return 1;
-        const std::string failures = FailureSection(2, 0, 2, 0);
+        const std::string failures = FailureSection(1, 0, 2, 0);
         return run.report.size() > failures.size() && run.report.ends_with(failures) ? 0 : 2;
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(TreeOf(temp / "dst"),
-              (std::vector<std::string>{"blind-link", "gone-file-kept", "locked/", "locked/f", "locked/sub/", "locked/sub/g",
+              (std::vector<std::string>{"blind-link@", "gone-file-kept", "locked/", "locked/f", "locked/sub/", "locked/sub/g",
                                         "nosearch/", "nosearch/f", "nosearch/sub/", "nosearch/sub/g"}));
 }
 

@@ -29,15 +29,15 @@ TEST(FileCopyRunTest, DefaultJobCopiesOrdinaryRootFilesAndLeavesReadOnlyCopies) 
     // The read-only copy refuses its file: the run says so.
     EXPECT_FALSE(run.succeeded);
 
-    EXPECT_EQ(TreeOf(dst), (std::vector<std::string>{"a.txt", "b.dat", "x.txt"}));
+    EXPECT_EQ(TreeOf(dst), (std::vector<std::string>{"a.txt", "b.dat", "pipe", "x.txt"}));
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/a.txt"), "alpha");
     EXPECT_EQ(MtimeOf(temp / "dst/a.txt").tv_nsec, 123456789);
     EXPECT_EQ(MtimeOf(temp / "dst/a.txt").tv_sec, MtimeOf(temp / "src/a.txt").tv_sec);
     EXPECT_EQ(TempDir::ReadFile(lockedCopy), "old x");
     // The read-only copy is seen, not counted as copied and listed as a
-    // failure; hidden and system files are not even seen.
-    EXPECT_EQ(run.report, CopyReport(2, 2, 3) + FailureSection(1, 0, 0, 0));
-    EXPECT_EQ(run.fileList, Lines({src + "/a.txt", src + "/b.dat"}) + "\r\n" +
+    // failure; hidden files are not even seen; the FIFO is made anew.
+    EXPECT_EQ(run.report, CopyReport(3, 3, 4) + FailureSection(1, 0, 0, 0));
+    EXPECT_EQ(run.fileList, Lines({src + "/a.txt", src + "/b.dat", src + "/pipe"}) + "\r\n" +
                                 Lines({FailedLine(src + "/x.txt", "アクセスが拒否されました")}));
     EXPECT_TRUE(run.refusal.empty());
     EXPECT_TRUE(job.PFncBln_FirstInit());
@@ -290,7 +290,8 @@ TEST(FileCopyRunTest, WithoutSubFoldersListOnlyCreatesNothing) {
     EXPECT_EQ(run.listReport, ListReport(1, 1, 1));
 }
 
-TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutGetsNoCounterpart) {
+// The ending rule picks files, not folders: a folder is there all the same.
+TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutIsThereEmpty) {
     TempDir temp;
     temp.WriteFile("src/keep/a.txt", "1");
     temp.WriteFile("src/skip/b.log", "2");
@@ -299,7 +300,7 @@ TEST(FileCopyRunTest, FolderWhoseFilesAreAllFilteredOutGetsNoCounterpart) {
     options.topFolderOnly = false;
     options.AddEnding(".log");
     ASSERT_TRUE(RunJob(options).succeeded);
-    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"keep/", "keep/a.txt"}));
+    EXPECT_EQ(TreeOf(temp / "dst"), (std::vector<std::string>{"empty/", "keep/", "keep/a.txt", "skip/"}));
 }
 
 // ---- the date check ----
