@@ -226,9 +226,9 @@ private:
     int CopyNode(int sourceFd, const std::string& sourceName, const std::string& name, const EntryStatus& target,
                  bool& isNode) const;
     int CopySharedFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
-                       DestinationFileSystem& fs, HardLinks& links) const;
+                       DestinationFileSystem& fs, const CopySource& source) const;
     int CopyRegularFile(int in, struct stat& info, const std::string& name, const EntryStatus& target,
-                        DestinationFileSystem& fs, Descriptor* keep) const;
+                        DestinationFileSystem& fs, Descriptor* keep, const CopySource& source) const;
     // Not an errno value: no link could be made, the name is copied instead.
     static constexpr int CopyInstead = -0x10100;
     int LinkToCopy(const HardLinks::Turn& turn, const std::string& name, const EntryStatus& target,
