@@ -267,7 +267,7 @@ TEST(FileCopyLinkCopyTest, SynchronizeRemovesLinksGoneFromTheSourceAsFiles) {
     const JobResult sync = RunCopy(temp, NewerOnlyMirror);
     ASSERT_TRUE(sync.succeeded) << sync.fileList;
     const int left = LinkTreeEntries - 3;
-    EXPECT_EQ(sync.report, SyncReport(left, 0, left, 1, 3));
+    EXPECT_EQ(sync.report, SyncReport(left, 0, left, 1, 3, 1, 0));
     ExpectAsCpMakesIt(temp);
     EXPECT_EQ(TreeOf(temp / "outside"), std::vector<std::string>{"secret"});
 }
