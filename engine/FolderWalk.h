@@ -60,4 +60,5 @@ private:
     bool planFiles_ = false;
     bool aborted_ = false;
     std::string progressPath_;  // the path of each file shown, in a buffer kept for all
+    std::vector<SubFolders*> levels_;  // the sub-folders of each folder the walk is in, the deepest last
 };
