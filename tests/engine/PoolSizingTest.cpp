@@ -107,7 +107,15 @@ TEST(ProcessorQuotaCgroupTest, ThisProcessCountsOnlyTheProcessorsItMayRunOn) {
     EXPECT_LE(ProcessorQuota::OfThisProcess(), static_cast<unsigned>(CPU_COUNT(&mine)));
 }
 
-// The threads of this process now (a forked child starts with one).
+// ThreadSanitizer starts a thread of its own in a forked child along with
+// the child's first thread.
+#if defined(__SANITIZE_THREAD__)
+const std::size_t SanitizerThreads = 1;
+#else
+const std::size_t SanitizerThreads = 0;
+#endif
+
+// The threads of this process now.
 std::size_t ThreadsNow() {
     std::size_t threads = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
@@ -146,6 +154,8 @@ TEST(PoolSizingRunTest, ARunKeepsToTheWorkersItsProcessorsAreWorth) {
             CPU_ZERO(&two);
             for (const int processor : given) CPU_SET(processor, &two);
             if (sched_setaffinity(0, sizeof two, &two) != 0) return 10;
+            // Beside the run: this thread, and a sanitizer's own.
+            const std::size_t before = ThreadsNow() + SanitizerThreads;
             std::size_t most = 0;
             filecopytest::FakeProgressBox box;
             box.onPump = [&](const std::string&) { most = std::max(most, ThreadsNow()); };
@@ -155,11 +165,11 @@ TEST(PoolSizingRunTest, ARunKeepsToTheWorkersItsProcessorsAreWorth) {
             const jobtest::JobResult result = jobtest::RunJob(options, {&box, nullptr});
             if (!result.succeeded || result.hasFailures) return 11;
             if (filecopytest::TreeOf(dir / "dst") != filecopytest::TreeOf(dir / "src")) return 13;
-            if (most < 2) return 12;  // no worker was ever seen: nothing was measured
-            return most - 1 <= c.workers ? 0 : static_cast<int>(std::min<std::size_t>(most, 100));
+            if (most <= before) return 12;  // no worker was ever seen: nothing was measured
+            return most - before <= c.workers ? 0 : static_cast<int>(std::min<std::size_t>(most - before, 100));
         });
         EXPECT_EQ(status, 0) << "10: affinity refused, 11: the run failed, 12: no worker seen, 13: not copied, "
-                                "else the threads seen";
+                                "else the workers seen";
     }
 }
 
