@@ -138,8 +138,10 @@ void CopyWorkerPool::Wait() {
 
 // A worker out of tasks sleeps at once: one that spun or yielded would take
 // the processors from the walk and the other workers on a machine with few
-// of them or a busy one (measured on 15 busy processors, an unchanged re-run
-// of 100,000 files took no longer than with a 2 ms search, median of 30 pairs).
+// of them or a busy one. Measured on 15 busy processors, an unchanged re-run
+// of 100,000 files took 1.00-1.07 times as long as with a 2 ms search
+// (medians of 20 to 30 pairs, within the machine's spread); waking one
+// sleeper at a time, each woken worker waking the next, took 1.8 times.
 // The word's value is read with the lock held, so a task queued after this
 // worker looked changes it and the worker does not sleep on it.
 void CopyWorkerPool::AwaitWork(std::unique_lock<std::mutex>& lock) {
