@@ -1,20 +1,19 @@
 #include "engine/CopyWorkerPool.h"
 
 #include <algorithm>
-#include <chrono>
+#include <climits>
 #include <exception>
 #include <utility>
 
-namespace {
-// How long a worker out of tasks looks for new ones before it sleeps.
-// Measured on 15 processors, 100,000 files: against 0.5 ms, 2 ms made an
-// unchanged re-run 0.96 times as long (median of 41 pairs) and the full copy
-// no slower; 0.1 ms made the re-run 1.4 times as long.
-const auto SearchTime = std::chrono::microseconds(2000);
-}  // namespace
+#include "app/ProcessorQuota.h"
 
-unsigned CopyWorkerPool::DefaultThreadCount() {
-    const unsigned processors = std::thread::hardware_concurrency();
+unsigned CopyWorkerPool::DefaultThreadCount() { return DefaultThreadCount(ProcessorQuota::OfThisProcess()); }
+
+unsigned CopyWorkerPool::CopyingThreadCount() { return CopyingThreadCount(ProcessorQuota::OfThisProcess()); }
+
+unsigned CopyWorkerPool::MirroringThreadCount() { return MirroringThreadCount(ProcessorQuota::OfThisProcess()); }
+
+unsigned CopyWorkerPool::DefaultThreadCount(unsigned processors) {
     // Copies wait for the disk, so more threads than processors help them;
     // beyond about twelve, threads that only look at statuses slow each
     // other down more than they add (measured on 15 processors: an unchanged
@@ -28,8 +27,8 @@ unsigned CopyWorkerPool::DefaultThreadCount() {
 // not: measured on 15 processors, 15 threads copied 100,000 new files in
 // a median 0.99 s against 1.12 s for 12 (faster in 5 of 6 pairs), but made
 // an unchanged re-run 1.18 times slower.
-unsigned CopyWorkerPool::CopyingThreadCount() {
-    return std::max(DefaultThreadCount(), std::thread::hardware_concurrency());
+unsigned CopyWorkerPool::CopyingThreadCount(unsigned processors) {
+    return std::max(DefaultThreadCount(processors), processors);
 }
 
 // A mirroring run replaces and removes files, and each of those waits for
@@ -40,8 +39,8 @@ unsigned CopyWorkerPool::CopyingThreadCount() {
 // pairs), 60 threads 0.97 and 0.92 times as long as 30 (24 pairs each, in
 // both orders). Removing 10,000 such files took no less time with 120
 // threads than with 30 or 60, so the count stops at 64.
-unsigned CopyWorkerPool::MirroringThreadCount() {
-    const unsigned copying = CopyingThreadCount();
+unsigned CopyWorkerPool::MirroringThreadCount(unsigned processors) {
+    const unsigned copying = CopyingThreadCount(processors);
     return std::max(copying, std::min(4 * copying, 64u));
 }
 
@@ -70,40 +69,46 @@ CopyWorkerPool::~CopyWorkerPool() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        wake_.Bump();
     }
-    wake_.notify_all();
+    wake_.Wake(INT_MAX);
     for (std::thread& thread : threads_) thread.join();
 }
 
 void CopyWorkerPool::Submit(std::function<void()> task, bool urgent) {
-    std::size_t queued = 0;
+    int wakes = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         (urgent ? urgent_ : queue_).push_back(std::move(task));
-        queued = queued_.fetch_add(1) + 1;
+        wakes = TakeWakes(1);
     }
-    WakeFor(queued, 1);
+    wake_.Wake(wakes);
 }
 
 void CopyWorkerPool::SubmitAll(std::vector<std::function<void()>>& tasks, bool urgent) {
     if (tasks.empty()) return;
-    std::size_t queued = 0;
+    int wakes = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         std::deque<std::function<void()>>& into = urgent ? urgent_ : queue_;
-        for (std::function<void()>& task : tasks) {
-            into.push_back(std::move(task));
-            queued = queued_.fetch_add(1) + 1;
-        }
+        for (std::function<void()>& task : tasks) into.push_back(std::move(task));
+        wakes = TakeWakes(tasks.size());
     }
-    WakeFor(queued, tasks.size());
+    wake_.Wake(wakes);
     tasks.clear();
 }
 
-void CopyWorkerPool::WakeFor(std::size_t queued, std::size_t added) {
-    const auto searching = static_cast<std::size_t>(searching_.load());
-    if (queued <= searching) return;
-    for (std::size_t wakes = std::min(queued - searching, added); wakes > 0; --wakes) wake_.notify_one();
+// As many sleepers as there are new tasks, less those woken already and
+// not back yet, in one wake-up call: the thread that queues them (the walk,
+// most of the time) pays for one call a burst, and no woken worker waits for
+// another one to wake it.
+int CopyWorkerPool::TakeWakes(std::size_t added) {
+    if (sleeping_ <= waking_) return 0;
+    const std::size_t wakes = std::min(added, sleeping_ - waking_);
+    if (wakes == 0) return 0;
+    waking_ += wakes;
+    wake_.Bump();
+    return static_cast<int>(wakes);
 }
 
 bool CopyWorkerPool::TakeTask(std::function<void()>& task) {
@@ -111,7 +116,6 @@ bool CopyWorkerPool::TakeTask(std::function<void()>& task) {
     if (from.empty()) return false;
     task = std::move(from.front());
     from.pop_front();
-    queued_.fetch_sub(1, std::memory_order_relaxed);
     ++running_;
     return true;
 }
@@ -149,29 +153,25 @@ bool CopyWorkerPool::WaitFor(std::chrono::milliseconds timeout) {
     return true;
 }
 
-// A worker that runs out of tasks looks for new ones a little while before
-// it sleeps: the walk hands out many short tasks, and waking a sleeping
-// thread costs the walk more than most of them take. A task that another
-// worker took first sends it back to looking, not to sleep; and it takes the
-// lock only when that is free, so the lookers never hold up the walk's
-// Submit. It stops looking with the lock held, before it checks the queue:
-// a task queued after that check finds one searcher fewer and wakes it.
+// A worker out of tasks sleeps at once: one that spun or yielded would take
+// the processors from the walk and the other workers on a machine with few
+// of them or a busy one. Measured on 15 busy processors, an unchanged re-run
+// of 100,000 files took 1.00-1.07 times as long as with a 2 ms search
+// (medians of 20 to 30 pairs, within the machine's spread); waking one
+// sleeper at a time, each woken worker waking the next, took 1.8 times.
+// The word's value is read with the lock held, so a task queued after this
+// worker looked changes it and the worker does not sleep on it.
 void CopyWorkerPool::AwaitWork(std::unique_lock<std::mutex>& lock) {
-    const auto until = std::chrono::steady_clock::now() + SearchTime;
-    while (queue_.empty() && urgent_.empty() && !stopping_ && std::chrono::steady_clock::now() < until) {
-        searching_.fetch_add(1);
+    while (queue_.empty() && urgent_.empty() && !stopping_) {
+        ++sleeping_;
+        const std::uint32_t seen = wake_.Load();
         lock.unlock();
-        while (true) {
-            if (queued_.load(std::memory_order_relaxed) != 0 && lock.try_lock()) break;
-            if (std::chrono::steady_clock::now() >= until) {
-                lock.lock();
-                break;
-            }
-            std::this_thread::yield();
-        }
-        searching_.fetch_sub(1);
+        wake_.Wait(seen);
+        lock.lock();
+        --sleeping_;
+        // The first back stands for the one woken, whichever that was.
+        if (waking_ != 0) --waking_;
     }
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || !urgent_.empty(); });
 }
 
 void CopyWorkerPool::WorkerLoop() {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/WaitWord.h"
+
 // A few threads that run file-system calls side by side, so that the waits
 // of one call (a rename over an existing copy waits for its data to reach
 // the disk, an unlink for the blocks to be freed) overlap with the others.
@@ -19,14 +21,19 @@
 // in order is done by the caller after Wait.
 class CopyWorkerPool {
 public:
-    // At least two threads, at most twelve, twice the processors in between.
+    // The counts below for the processors this process was given
+    // (ProcessorQuota), not those of the machine.
     static unsigned DefaultThreadCount();
+    static unsigned CopyingThreadCount();
+    static unsigned MirroringThreadCount();
+    // At least two threads, at most twelve, twice the processors in between.
+    static unsigned DefaultThreadCount(unsigned processors);
     // For a run that copies files: the default, or one a processor when
     // there are more processors.
-    static unsigned CopyingThreadCount();
+    static unsigned CopyingThreadCount(unsigned processors);
     // For a mirroring run that copies or removes files: four times the
     // copying count, at most 64 (never fewer than the copying count).
-    static unsigned MirroringThreadCount();
+    static unsigned MirroringThreadCount(unsigned processors);
     static unsigned CheckingThreadCount();
 
     // Starts up to `threads` threads; fewer when the system refuses more
@@ -63,18 +70,18 @@ private:
     bool TakeTask(std::function<void()>& task);
     // Runs a task taken with the lock held, without the lock; keeps what it throws.
     void RunTaken(std::function<void()>& task, std::unique_lock<std::mutex>& lock);
-    // After `added` tasks were queued: wakes sleepers for those that the
-    // workers still looking will not take.
-    void WakeFor(std::size_t queued, std::size_t added);
+    // With mutex_ held, once `added` tasks are queued: how many sleepers to
+    // wake, counted as on their way.
+    int TakeWakes(std::size_t added);
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    WaitWord wake_;  // the idle workers sleep on it
     std::condition_variable done_;
     std::deque<std::function<void()>> queue_;
     std::deque<std::function<void()>> urgent_;
     std::size_t running_ = 0;
-    std::atomic<std::size_t> queued_{0};  // tasks in both queues, read without the lock
-    std::atomic<int> searching_{0};       // workers looking for a task before they sleep
+    std::size_t sleeping_ = 0;  // workers asleep on wake_, or about to be
+    std::size_t waking_ = 0;    // woken, not back at the queues yet
     bool stopping_ = false;
     std::exception_ptr failure_;  // the first exception of a task, for Wait
     std::vector<std::thread> threads_;

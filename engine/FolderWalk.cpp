@@ -10,6 +10,8 @@ bool FolderWalk::Walk(FolderPair& root, FolderVisitor& visitor, RunObserver& obs
     visitor_ = &visitor;
     observer_ = &observer;
     planFiles_ = planFiles;
+    aborted_ = false;
+    levels_.clear();
     return WalkFolder(root, true);
 }
 
@@ -90,6 +92,10 @@ bool FolderWalk::ReadFolder(FolderPair& pair, std::vector<FolderEntry>& source, 
     int destError = 0;
     const bool destRead = pair.scan ? TakeScan(pair, source, dest, plan, listError, destError) : false;
     if (!pair.scan) listError = pair.src->ReadEntries(source);
+    if (pair.scan) {
+        pair.primed = std::move(pair.scan->primed);
+        pair.primedDst = pair.scan->primedDst;
+    }
     pair.scan.reset();
     if (listError != 0 && listError != ENOENT) {
         queue_.ReportFailure(FailureKind::ReadFolder, pair.srcPath, listError);
@@ -171,6 +177,11 @@ void FolderWalk::ReportUndetermined(const FolderPair& pair, const std::string& n
 }
 
 bool FolderWalk::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
+    levels_.push_back(&subs);
+    struct Leave {
+        std::vector<SubFolders*>& levels;
+        ~Leave() { levels.pop_back(); }
+    } leave{levels_};
     while (!subs.ahead.empty() || subs.next < subs.names.size()) {
         if (subs.ahead.empty()) {
             // Not opened again (a failure of its own): its other sub-folders cannot be reached.
@@ -182,8 +193,8 @@ bool FolderWalk::WalkSubFolders(FolderPair& pair, SubFolders& subs) {
         const bool walk = OpenSubFolder(pair, child) && !IsDestinationRoot(child);
         if (queue_.Stopped()) return false;
         readAhead_.ScanAhead(pair, subs);
-        // The next one's sub-folders are read while the walk is below this one.
-        if (subs.ahead.size() > 1) readAhead_.PrimeSubFolders(subs.ahead[1]);
+        // What comes after this one is read while the walk is below it.
+        readAhead_.PrimeAhead(levels_, walk ? 0 : 1);
         if (walk) {
             handles_.EnterChain(child);
             const bool walked = WalkFolder(child, false);

@@ -61,4 +61,5 @@ private:
     RunObserver* observer_ = nullptr;
     bool planFiles_ = false;
     std::string progressPath_;  // the path of each file shown, in a buffer kept for all
+    std::vector<SubFolders*> levels_;  // the sub-folders of each folder the walk is in, the deepest last
 };

@@ -1,5 +1,8 @@
 #include "engine/ReadAhead.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/CopyWorkerPool.h"
 #include "engine/FileLoop.h"
 #include "engine/Listing.h"
@@ -9,6 +12,15 @@ namespace {
 // Sub-folders of one folder scanned ahead of the walk: enough to keep the
 // workers busy while the walk is in the folder before them.
 const std::size_t ScanWindow = 32;
+// Scans ahead of the walk, in its order, on all levels together: a walk
+// through small folders takes one in a few microseconds and must find it
+// listed, so the workers keep this many in hand; a window filled again only
+// once a quarter of it is taken keeps the walk's look for the next ones
+// short. Measured on an unchanged re-run of 100,000 files in 4,440 folders:
+// the walk found 94-97 % of its folders listed, against 40-45 % with the
+// next sibling's sub-folders alone, and listed 1-3 % itself instead of 35 %.
+const std::size_t AheadWindow = 128;
+const std::size_t AheadRefill = AheadWindow - AheadWindow / 4;
 // Entries a scan's listings hold before they must grow: as many as fit in
 // 1 KiB, the largest block the C library keeps in a cache of each thread, so
 // that making and freeing them mostly takes no lock of the heap.
@@ -74,23 +86,52 @@ std::shared_ptr<FolderScan> ReadAhead::MakeScan(const std::shared_ptr<FolderHand
     return scan;
 }
 
-// The walk then finds them read when it gets there instead of waiting for them.
-void ReadAhead::PrimeSubFolders(FolderPair& folder) {
-    if (options_.topFolderOnly || !folder.scan || !folder.primed.empty()) return;
-    const FolderScan& scan = *folder.scan;
-    if (scan.state.load(std::memory_order_acquire) != 2 || scan.srcError != 0 || !scan.list || scan.listError != 0) {
+// The walk then finds them read when it gets there instead of waiting for
+// them. A folder whose scan is not done yet keeps what is below it for a
+// later look; the walk's own next folders come first, those of the levels
+// above it after them.
+void ReadAhead::PrimeAhead(const std::vector<SubFolders*>& levels, std::size_t firstAtDeepest) {
+    if (!queue_.Pool() || options_.topFolderOnly || scansAhead_ >= AheadRefill) return;
+    handing_.clear();
+    for (auto level = levels.rbegin(); level != levels.rend() && !AheadFull(); ++level) {
+        std::deque<FolderPair>& ahead = (*level)->ahead;
+        // Above the deepest level, the first is the folder the walk is in.
+        for (std::size_t index = level == levels.rbegin() ? firstAtDeepest : 1;
+             index < ahead.size() && !AheadFull(); ++index) {
+            FolderPair& folder = ahead[index];
+            // Once the walk has opened it, its handles are the folder's.
+            if (folder.scan) PrimeBelow(*folder.scan, folder.src ? &folder : nullptr);
+        }
+    }
+    // Behind the files queued before them, which the walk needs first.
+    HandOutScans(handing_, false);
+}
+
+// What the scan found is read only once it is done.
+void ReadAhead::PrimeBelow(FolderScan& scan, const FolderPair* opened) {
+    if (scan.state.Load() != 2 || scan.srcError != 0 || !scan.list || scan.listError != 0 ||
+        scan.outOfMemory) {
         return;
     }
-    for (const std::uint32_t index : scan.folders) {
-        if (folder.primed.size() >= ScanWindow || scansAhead_ + folder.primed.size() >= handles_.ScanLimit() ||
-            !handles_.HasRoom(4)) {
-            break;
-        }
-        folder.primed.push_back(MakeScan(scan.src, scan.dst, scan.source[index].name));
+    const std::shared_ptr<FolderHandle>& src = opened ? opened->src : scan.src;
+    const std::shared_ptr<FolderHandle>& dst = opened ? opened->dst : scan.dst;
+    if (!src) return;
+    if (scan.primed.empty()) scan.primedDst = dst.get();
+    const std::size_t wanted = std::min(scan.folders.size(), ScanWindow);
+    while (scan.primed.size() < wanted && !AheadFull()) {
+        const FolderEntry& entry = scan.source[scan.folders[scan.primed.size()]];
+        handing_.push_back(scan.primed.emplace_back(MakeScan(src, dst, entry.name)));
     }
-    if (folder.primed.empty()) return;
-    folder.primedDst = scan.dst.get();
-    HandOutScans(folder.primed);
+    for (const std::shared_ptr<FolderScan>& child : scan.primed) {
+        if (AheadFull()) break;
+        PrimeBelow(*child, nullptr);
+    }
+}
+
+// Room for the two handles of each, and for the next one the walk must open itself.
+bool ReadAhead::AheadFull() const {
+    const std::size_t ahead = scansAhead_ + handing_.size();
+    return ahead >= AheadWindow || ahead >= handles_.ScanLimit() || !handles_.HasRoom(4);
 }
 
 // They were made from the same listing, in its order, below the same
@@ -102,7 +143,7 @@ void ReadAhead::AdoptPrimed(FolderPair& pair, SubFolders& subs) {
         same = pair.primed[index]->name == subs.names[index];
     }
     if (!same) {
-        DropPrimed(pair);
+        DropScans(pair.primed);
         return;
     }
     for (std::shared_ptr<FolderScan>& scan : pair.primed) {
@@ -115,10 +156,16 @@ void ReadAhead::AdoptPrimed(FolderPair& pair, SubFolders& subs) {
 
 // Primed scans nobody takes: they may still run, and their handles go then.
 void ReadAhead::DropPrimed(FolderPair& folder) {
-    for (const auto& scan : folder.primed) {
+    DropScans(folder.primed);
+    if (folder.scan) DropScans(folder.scan->primed);
+}
+
+void ReadAhead::DropScans(std::vector<std::shared_ptr<FolderScan>>& scans) {
+    for (const auto& scan : scans) {
+        DropScans(scan->primed);
         if (scan->submitted) --scansAhead_;
     }
-    folder.primed.clear();
+    scans.clear();
 }
 
 // Hands the scans of subs.ahead from `first` on to the workers at once.
@@ -126,16 +173,16 @@ void ReadAhead::SubmitScans(SubFolders& subs, std::size_t first) {
     if (first == subs.ahead.size()) return;
     handing_.clear();
     for (std::size_t index = first; index < subs.ahead.size(); ++index) handing_.push_back(subs.ahead[index].scan);
-    HandOutScans(handing_);
+    HandOutScans(handing_, true);
 }
 
 // Queues the scans under one lock; ones that could not be queued are left
 // for the walk, which scans them itself when it gets there.
-void ReadAhead::HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans) {
+void ReadAhead::HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans, bool urgent) {
     try {
         scanTasks_.clear();
         for (const auto& scan : scans) scanTasks_.emplace_back([this, scan] { RunScan(*scan); });
-        queue_.Pool()->SubmitAll(scanTasks_, true);
+        queue_.Pool()->SubmitAll(scanTasks_, urgent);
     } catch (const std::exception&) {
         scanTasks_.clear();
         return;
@@ -147,8 +194,8 @@ void ReadAhead::HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& sca
 // Opens and lists one sub-folder on both sides; does nothing when another
 // thread has taken it. Touches nothing but `scan`: runs on any thread.
 void ReadAhead::RunScan(FolderScan& scan) const {
-    int expected = 0;
-    if (!scan.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
+    std::uint32_t expected = 0;
+    if (!scan.state.Value().compare_exchange_strong(expected, 1, std::memory_order_acquire)) return;
     try {
         scan.srcError = OpenInto(*scan.parentSrc, scan.name, scan.src);
         if (scan.srcError == 0) {
@@ -175,8 +222,8 @@ void ReadAhead::RunScan(FolderScan& scan) const {
     }
     scan.parentSrc.reset();
     scan.parentDst.reset();
-    scan.state.store(2, std::memory_order_release);
-    scan.state.notify_all();
+    // A wake-up call only when the walk sleeps on it.
+    if (scan.state.Value().exchange(2, std::memory_order_release) == 3) scan.state.Wake(INT_MAX);
 }
 
 void ReadAhead::ScanDestination(FolderScan& scan) const {
@@ -194,9 +241,12 @@ void ReadAhead::ScanDestination(FolderScan& scan) const {
 
 void ReadAhead::TakeOver(FolderScan& scan) {
     RunScan(scan);
-    for (int seen = scan.state.load(std::memory_order_acquire); seen != 2;
-         seen = scan.state.load(std::memory_order_acquire)) {
-        scan.state.wait(seen, std::memory_order_acquire);
+    // A worker has it: the walk says it sleeps until it is done, and does.
+    std::atomic<std::uint32_t>& state = scan.state.Value();
+    for (std::uint32_t seen = state.load(std::memory_order_acquire); seen != 2;
+         seen = state.load(std::memory_order_acquire)) {
+        if (seen == 1 && !state.compare_exchange_strong(seen, 3, std::memory_order_acquire)) continue;
+        scan.state.Wait(3);
     }
     if (scan.submitted) --scansAhead_;
 }

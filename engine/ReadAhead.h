@@ -26,11 +26,15 @@ public:
     // Hands the next sub-folders of `parent` to the workers.
     void ScanAhead(FolderPair& parent, SubFolders& subs);
     void PrepareSubFolder(FolderPair& parent, const std::string& name, FolderPair& child) const;
-    // Hands out the scans of the first sub-folders of `folder`, a sub-folder
-    // the walk has not reached yet, once its own scan has listed it.
-    void PrimeSubFolders(FolderPair& folder);
+    // Hands out the scans of the folders the walk comes to next, in its
+    // order: below the sub-folders ahead of it on every level of `levels`
+    // (the walk's own, the deepest last; there from `firstAtDeepest` on),
+    // the sub-folders of each one already listed, and theirs once they are
+    // listed, up to a window of scans ahead.
+    void PrimeAhead(const std::vector<SubFolders*>& levels, std::size_t firstAtDeepest);
     // Takes the primed scans as the first of `subs`.
     void AdoptPrimed(FolderPair& pair, SubFolders& subs);
+    // Drops the scans primed below `folder`, its scan's included.
     void DropPrimed(FolderPair& folder);
     // Waits for the scan, or makes it here when no worker has taken it yet,
     // and counts it as walked.
@@ -40,8 +44,13 @@ private:
     std::shared_ptr<FolderScan> MakeScan(const std::shared_ptr<FolderHandle>& parentSrc,
                                          const std::shared_ptr<FolderHandle>& parentDst,
                                          const std::string& name) const;
+    // Primes below `scan` and below what it primed; `opened`: the folder
+    // the walk made of it, whose handles it now has.
+    void PrimeBelow(FolderScan& scan, const FolderPair* opened);
+    bool AheadFull() const;
+    void DropScans(std::vector<std::shared_ptr<FolderScan>>& scans);
     void SubmitScans(SubFolders& subs, std::size_t first);
-    void HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans);
+    void HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans, bool urgent);
     void RunScan(FolderScan& scan) const;
     void ScanDestination(FolderScan& scan) const;
 

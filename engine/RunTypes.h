@@ -15,6 +15,7 @@
 
 #include "app/FolderHandle.h"
 #include "engine/EntryRemover.h"
+#include "app/WaitWord.h"
 
 // A failure of the run: counted by kind, listed with its path and reason.
 enum class FailureKind { Copy, CreateFolder, ReadFolder, Remove, Flush };
@@ -76,8 +77,15 @@ struct FolderScan {
     bool destTemporaries = false;  // `dest` holds temporaries of an earlier run
     bool outOfMemory = false;      // the scan could not be made
     FilePlan plan;                 // made with the listings when the run allows it
-    std::atomic<int> state{0};     // 0 waiting, 1 being done, 2 done
+    // 0 waiting, 1 being done, 2 done, 3 being done while the walk sleeps
+    // until it is.
+    WaitWord state;
     bool submitted = false;        // handed to the workers (the walk thread's own mark)
+    // The walk thread's own: the scans of the first sub-folders, handed out
+    // from this listing before the walk got here, and the destination
+    // handle they are below.
+    std::vector<std::shared_ptr<FolderScan>> primed;
+    const FolderHandle* primedDst = nullptr;
 };
 
 struct FileOutcome;
@@ -129,8 +137,8 @@ struct FolderPair {
     std::shared_ptr<FolderLane> lane;             // its batches' lane, once it has one
     bool hadBatch = false;                        // a batch of its files was made
     bool destTemporaries = false;                 // its destination listing holds temporaries
-    // The scans of its first sub-folders, handed out from its own scan
-    // before the walk got here, and the destination handle they are below.
+    // The scans of its first sub-folders, taken over from its own scan, and
+    // the destination handle they are below.
     std::vector<std::shared_ptr<FolderScan>> primed;
     const FolderHandle* primedDst = nullptr;
 };
