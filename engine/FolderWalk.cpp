@@ -10,7 +10,6 @@ bool FolderWalk::Walk(FolderPair& root, FolderVisitor& visitor, RunObserver& obs
     visitor_ = &visitor;
     observer_ = &observer;
     planFiles_ = planFiles;
-    aborted_ = false;
     levels_.clear();
     return WalkFolder(root, true);
 }
