@@ -937,8 +937,9 @@ int FolderHandle::CheckExactName(const std::string& name) const {
 }
 
 // A folder with the set-group bit gives what is made in it its own group.
-// Looked up once per handle; the process's own ids are asked each time, as
-// a process may change them.
+// Looked up once per handle, and so are the process's own ids: a run does
+// not change them, while a process may between two runs (each opens its
+// folders anew), so they are not kept for the whole process.
 FolderHandle::NewOwner FolderHandle::OwnerOfNewEntries() const {
     std::int64_t group = groupOfNewEntries_.load(std::memory_order_relaxed);
     if (group == -1) {
@@ -946,10 +947,17 @@ FolderHandle::NewOwner FolderHandle::OwnerOfNewEntries() const {
         group = ::fstat(fd_, &info) == 0 && (info.st_mode & S_ISGID) != 0 ? static_cast<std::int64_t>(info.st_gid) : -2;
         groupOfNewEntries_.store(group, std::memory_order_relaxed);
     }
+    std::int64_t uid = ownUid_.load(std::memory_order_relaxed), gid = ownGid_.load(std::memory_order_relaxed);
+    if (uid < 0 || gid < 0) {
+        uid = ::geteuid();
+        gid = ::getegid();
+        ownUid_.store(uid, std::memory_order_relaxed);
+        ownGid_.store(gid, std::memory_order_relaxed);
+    }
     NewOwner made;
-    made.uid = ::geteuid();
+    made.uid = static_cast<std::uint32_t>(uid);
     made.root = made.uid == 0;
-    made.gid = group >= 0 ? static_cast<gid_t>(group) : ::getegid();
+    made.gid = group >= 0 ? static_cast<gid_t>(group) : static_cast<gid_t>(gid);
     return made;
 }
 

@@ -251,4 +251,7 @@ private:
     // The group of what is made here when the folder has the set-group
     // bit; -2 when it has none, -1 not asked yet.
     mutable std::atomic<std::int64_t> groupOfNewEntries_{-1};
+    // The process's effective ids, asked once per handle (-1: not yet).
+    mutable std::atomic<std::int64_t> ownUid_{-1};
+    mutable std::atomic<std::int64_t> ownGid_{-1};
 };
