@@ -493,19 +493,26 @@ int ForEachEntry(int fd, Visit&& visit) {
 
 int RemoveContents(int fd, dev_t device, ContentCount* removed);
 
+// Unlinks `name` (AT_REMOVEDIR in `flags` for a folder) and counts it into
+// `counter` when given; an entry gone meanwhile is no failure and no count.
+int UnlinkCounted(int parentFd, const char* name, int flags, std::int64_t* counter) {
+    if (::unlinkat(parentFd, name, flags) == 0) {
+        if (counter) ++*counter;
+        return 0;
+    }
+    return errno == ENOENT ? 0 : errno;
+}
+
 // Counts into `removed` (when given) each entry it takes away itself, the
 // folder `name` too when `countSelf`; what is gone meanwhile is not counted.
 int RemoveFolderAt(int parentFd, const char* name, dev_t device, ContentCount* removed, bool countSelf) {
+    const bool counted = removed && countSelf;
     const int opened = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0) {
         if (errno == ENOENT) return 0;  // gone meanwhile
         if (errno != ENOTDIR && errno != ELOOP) return errno;
         // A link or a file now stands there: it goes as it is.
-        if (::unlinkat(parentFd, name, 0) == 0) {
-            if (removed && countSelf) ++removed->files;
-            return 0;
-        }
-        return errno == ENOENT ? 0 : errno;
+        return UnlinkCounted(parentFd, name, 0, counted ? &removed->files : nullptr);
     }
     Descriptor child(opened);
     struct stat info {};
@@ -515,21 +522,13 @@ int RemoveFolderAt(int parentFd, const char* name, dev_t device, ContentCount* r
     if ((info.st_mode & 0700) != 0700) ::fchmod(child.Get(), (info.st_mode & 07777) | 0700);
     if (const int error = RemoveContents(child.Get(), device, removed)) return error;
     child.Reset();
-    if (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0) {
-        if (removed && countSelf) ++removed->folders;
-        return 0;
-    }
-    return errno == ENOENT ? 0 : errno;
+    return UnlinkCounted(parentFd, name, AT_REMOVEDIR, counted ? &removed->folders : nullptr);
 }
 
 int RemoveContents(int fd, dev_t device, ContentCount* removed) {
     return ForEachEntry(fd, [fd, device, removed](const char* name, unsigned char type) {
         if (type == DT_DIR || type == DT_UNKNOWN) return RemoveFolderAt(fd, name, device, removed, true);
-        if (::unlinkat(fd, name, 0) == 0) {
-            if (removed) ++removed->files;
-            return 0;
-        }
-        return errno == ENOENT ? 0 : errno;
+        return UnlinkCounted(fd, name, 0, removed ? &removed->files : nullptr);
     });
 }
 
