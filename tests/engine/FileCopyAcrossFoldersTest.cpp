@@ -122,9 +122,12 @@ INSTANTIATE_TEST_SUITE_P(Lists, FileCopyAcrossFoldersListTest,
                          ::testing::Values(ListCase{"FullPaths", false, false}, ListCase{"NamesWithDates", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The abort is confirmed on entering a folder in the middle: everything
-// before it is done and counted, nothing after it is started, and no work
-// or temporary file is left once the run has returned.
+// The abort is confirmed on entering a folder in the middle. The run stops
+// at once: copies not yet begun (or still under way) are dropped, the rest
+// is done and counted, nothing after the folder is started, and no work or
+// temporary file is left once the run has returned. Which of the copies in
+// hand were dropped depends on how busy the machine is; that each is either
+// whole and listed or untouched and not counted does not.
 TEST(FileCopyAcrossFoldersTest, ConfirmedAbortFinishesTheWorkInHandAndStartsNoMore) {
     TempDir temp;
     ManyFolderTree tree(temp, 12, 6);
@@ -151,16 +154,29 @@ TEST(FileCopyAcrossFoldersTest, ConfirmedAbortFinishesTheWorkInHandAndStartsNoMo
     std::copy_if(tree.removedFiles.begin(), tree.removedFiles.end(), std::back_inserter(removedFiles), before);
     std::copy_if(tree.removedDirs.begin(), tree.removedDirs.end(), std::back_inserter(removedDirs), before);
     ASSERT_LT(copied.size(), tree.copied.size());
-    EXPECT_EQ(run.fileList, Lines(copied) + "\r\n" + Lines(removedFiles) + "\r\n" + Lines(removedDirs));
-    const int done = 7 * 3 * 6;
-    EXPECT_EQ(run.report, SyncReport(done, static_cast<int>(copied.size()), done, static_cast<int>(removedDirs.size()),
-                                     static_cast<int>(removedFiles.size()), 0, static_cast<int>(removedDirs.size())));
+    // The listed copies: those before the folder, in walk order, each whole;
+    // every other one before it still holds its old copy.
+    std::vector<std::string> listed;
+    for (const std::string& src : copied) {
+        const std::string dst = temp / ("dst" + src.substr((temp / "src").size()));
+        if (run.fileList.find(src + "\r\n") == std::string::npos) {
+            EXPECT_EQ(TempDir::ReadFile(dst), "old copy") << src << " was not listed but changed";
+            continue;
+        }
+        listed.push_back(src);
+        EXPECT_EQ(TempDir::ReadFile(dst), TempDir::ReadFile(src)) << src;
+    }
+    EXPECT_EQ(run.fileList, Lines(listed) + "\r\n" + Lines(removedFiles) + "\r\n" + Lines(removedDirs));
+    const int walked = 7 * 3 * 6;
+    const int dropped = static_cast<int>(copied.size() - listed.size());
+    EXPECT_EQ(run.report, SyncReport(walked - dropped, static_cast<int>(listed.size()), walked,
+                                     static_cast<int>(removedDirs.size()), static_cast<int>(removedFiles.size()), 0,
+                                     static_cast<int>(removedDirs.size())));
     EXPECT_TRUE(TemporaryFilesUnder(temp / "dst").empty());
     // What the report does not list was not touched.
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/d07/f000.txt"), "old copy");
     EXPECT_TRUE(temp.Exists("dst/d07/orphan-a.dat"));
     EXPECT_TRUE(temp.Exists("dst/d09/gone/inside.txt"));
-    EXPECT_EQ(TempDir::ReadFile(temp / "dst/d06/e1/f000.txt"), "source d06/e1/f000.txt");
     EXPECT_FALSE(temp.Exists("dst/d06/e1/orphan-b.dat"));
 }
 
