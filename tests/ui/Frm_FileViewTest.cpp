@@ -712,6 +712,28 @@ TEST_F(FileViewTest, RunCopiesShowsTheReportAndPutsTheFileListOnTheClipboard) {
     EXPECT_EQ(ClipboardText(), fileList);
 }
 
+// The message line keeps its designed size; a run's figures lie over its
+// right part only once there are figures.
+TEST_F(FileViewTest, FiguresShowOverTheMessageLineOnlyWhileThereAreFigures) {
+    temp_.WriteFile("src/a.txt", "alpha");
+    temp_.MakeDir("dst");
+    Open();
+    auto* message = Find<QLineEdit>(window_.get(), "Txt_Msg");
+    auto* figures = Find<QLineEdit>(window_.get(), "Txt_Figures");
+    EXPECT_EQ(message->size(), QSize(513, 23));
+    EXPECT_TRUE(figures->isHidden());
+    SetPaths(temp_ / "src", temp_ / "dst");
+    bool shownDuringRun = false;
+    QObject::connect(figures, &QLineEdit::textChanged,
+                     [&](const QString& text) { shownDuringRun |= !text.isEmpty() && !figures->isHidden(); });
+    ScriptedMessageBoxBackend boxes;
+    Click(Execute());
+    EXPECT_TRUE(shownDuringRun);
+    EXPECT_EQ(message->size(), QSize(513, 23));
+    figures->setText(QString());
+    EXPECT_TRUE(figures->isHidden());
+}
+
 // A run from the window leaves its report and file list in the history.
 TEST_F(FileViewTest, RunFromTheWindowKeepsItsReportInTheHistory) {
     ScopedEnvironment stateHome("XDG_STATE_HOME", temp_ / "state");
