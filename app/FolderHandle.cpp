@@ -566,8 +566,13 @@ FolderHandle::FolderHandle(FolderHandle&& other) noexcept
       defaultAcl_(other.defaultAcl_.load(std::memory_order_relaxed)),
       listed_(other.listed_.load(std::memory_order_relaxed)),
       fileSystem_(other.fileSystem_.load(std::memory_order_relaxed)),
-      groupOfNewEntries_(other.groupOfNewEntries_.load(std::memory_order_relaxed)) {
+      groupOfNewEntries_(other.groupOfNewEntries_.load(std::memory_order_relaxed)),
+      status_(other.status_),
+      statusKnown_(other.statusKnown_),
+      attributes_(other.attributes_.load(std::memory_order_relaxed)) {
     other.fd_ = -1;
+    other.statusKnown_ = false;
+    other.attributes_ = 0;
     other.groupOfNewEntries_ = -1;
     other.defaultAcl_ = 0;
     other.listed_ = false;
@@ -582,7 +587,12 @@ FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
         listed_ = other.listed_.load(std::memory_order_relaxed);
         fileSystem_ = other.fileSystem_.load(std::memory_order_relaxed);
         groupOfNewEntries_ = other.groupOfNewEntries_.load(std::memory_order_relaxed);
+        status_ = other.status_;
+        statusKnown_ = other.statusKnown_;
+        attributes_ = other.attributes_.load(std::memory_order_relaxed);
         other.groupOfNewEntries_ = -1;
+        other.statusKnown_ = false;
+        other.attributes_ = 0;
         other.fd_ = -1;
         other.defaultAcl_ = 0;
         other.listed_ = false;
@@ -646,6 +656,10 @@ int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime*
     struct stat info {};
     if (fd_ < 0) return EBADF;
     if (::fstat(fd_, &info) != 0) return errno;
+    status_ = info;
+    statusKnown_ = true;
+    groupOfNewEntries_.store((info.st_mode & S_ISGID) != 0 ? static_cast<std::int64_t>(info.st_gid) : -2,
+                             std::memory_order_relaxed);
     identity = FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     mode = info.st_mode & 07777;
     if (modified) {
@@ -655,34 +669,65 @@ int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime*
     return 0;
 }
 
+void FolderHandle::PrepareAsSource() const {
+    if (fd_ < 0) return;
+    const ssize_t size = ::flistxattr(fd_, nullptr, 0);
+    const bool none = size == 0 || (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP));
+    attributes_.store(none ? 1 : 2, std::memory_order_relaxed);
+}
+
+void FolderHandle::PrepareAsDestination() const {
+    if (fd_ < 0) return;
+    FileSystem();
+    OwnerOfNewEntries();
+}
+
+bool FolderHandle::KnownDevice(std::uint64_t& device) const {
+    if (!statusKnown_) return false;
+    device = static_cast<std::uint64_t>(status_.st_dev);
+    return true;
+}
+
+bool FolderHandle::KnownStatus(struct stat& info) const {
+    if (!statusKnown_) return false;
+    info = status_;
+    return true;
+}
+
 int FolderHandle::KeepOwnerAndAttributesOf(const FolderHandle& source) const {
     struct stat from {}, own {};
     if (fd_ < 0 || source.fd_ < 0) return EBADF;
-    if (::fstat(source.fd_, &from) != 0 || ::fstat(fd_, &own) != 0) return errno;
+    if (!source.KnownStatus(from) && ::fstat(source.fd_, &from) != 0) return errno;
+    if (!KnownStatus(own) && ::fstat(fd_, &own) != 0) return errno;
     NewOwner made = OwnerOfNewEntries();
     made.uid = own.st_uid;
     made.gid = own.st_gid;
     bool ownerKept = true, groupKept = true;
-    if (const int error = KeepOwner(from, made, FileSystem(), ownerKept, groupKept,
-                                    [this](uid_t uid, gid_t gid) { return ::fchown(fd_, uid, gid); })) {
+    if (const int error = KeepOwner(from, made, FileSystem(), ownerKept, groupKept, [this](uid_t uid, gid_t gid) {
+            ForgetStatus();
+            return ::fchown(fd_, uid, gid);
+        })) {
         return error;
     }
+    // A source folder known to hold none has none to give.
+    if (source.attributes_.load(std::memory_order_relaxed) == 1) return 0;
     return PosixFileCopy::CopyAttributes(source.fd_, fd_, made.root);
 }
 
 // Compared with what the folder holds rather than asked for at once, so an
 // unchanged tree costs a status call a folder and writes nothing; a drive
 // that keeps coarse times holds the time it rounded to.
-int FolderHandle::SetModifiedTime(const FileTime& time, bool& changed) const {
+int FolderHandle::SetModifiedTime(const FileTime& time, bool& changed, bool entriesUnchanged) const {
     changed = false;
     struct stat info {};
     if (fd_ < 0) return EBADF;
-    if (::fstat(fd_, &info) != 0) return errno;
+    if (!(entriesUnchanged && KnownStatus(info)) && ::fstat(fd_, &info) != 0) return errno;
     const std::int64_t differenceNs = (time.seconds - static_cast<std::int64_t>(info.st_mtim.tv_sec)) * 1000000000 +
                                       (time.nanoseconds - info.st_mtim.tv_nsec);
     if (differenceNs == 0) return 0;
     if (std::llabs(differenceNs) < TimeGranularityNs()) return 0;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(time.seconds), time.nanoseconds}};
+    ForgetStatus();
     if (::futimens(fd_, times) != 0) return errno;
     changed = true;
     return 0;
@@ -697,6 +742,7 @@ int FolderHandle::SetPermissions(unsigned bits) const {
     if ((info.st_mode & 0777) == (bits & 0777)) return 0;
     const DestinationFileSystem& fs = FileSystem();
     if (!fs.KeepsModes()) return 0;
+    ForgetStatus();
     if (::fchmod(fd_, (info.st_mode & 07000) | (bits & 0777)) == 0) return 0;
     return fs.ModeChangeMayFail(errno) ? 0 : errno;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/CopyPacer.h"
 #include "app/FileSystemObject.h"
 #include "app/PosixFileCopy.h"
@@ -93,8 +95,18 @@ public:
     // Whether names that differ only in letter case name one entry here.
     bool IgnoresCase() const;
     // The folder's identity and its mode bits (07777), from one status call;
-    // its last-modified time too where `modified` is given.
+    // its last-modified time too where `modified` is given. The handle keeps
+    // what it read, so the folder's owner and time can be compared later
+    // without asking again (see KeepOwnerAndAttributesOf, SetModifiedTime).
     int ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime* modified = nullptr) const;
+    // Learns now, on the calling thread, what writing into the folder and
+    // finishing it will ask: its file system, the ids of the entries made in
+    // it, and, for a source, whether it holds extended attributes. Sparing
+    // the thread that finishes folders these calls is all it is for.
+    void PrepareAsSource() const;
+    void PrepareAsDestination() const;
+    // The device the folder is on, as ReadStatus found it; false when not read.
+    bool KnownDevice(std::uint64_t& device) const;
     // Gives the folder itself the permission bits `bits` (0777), keeping its
     // set-group and sticky bits; does nothing when it has them already, or
     // when its file system keeps no permission bits.
@@ -105,8 +117,9 @@ public:
     int KeepOwnerAndAttributesOf(const FolderHandle& source) const;
     // Gives the folder itself the last-modified time `time`, its access time
     // left as it is; does nothing when it has that time already. `changed`
-    // tells whether it was set.
-    int SetModifiedTime(const FileTime& time, bool& changed) const;
+    // tells whether it was set. `entriesUnchanged`: nothing was made, removed
+    // or renamed in it since ReadStatus, whose time then still holds.
+    int SetModifiedTime(const FileTime& time, bool& changed, bool entriesUnchanged = false) const;
 
     // Opens the real sub-folder `name` (ENOTDIR or ELOOP when it is a file or
     // a link).
@@ -239,6 +252,9 @@ private:
     // CaseClash when only a case-blind lookup finds one, an errno when the
     // folder cannot be read.
     int CheckExactName(const std::string& name) const;
+    // What ReadStatus found, while it still holds.
+    bool KnownStatus(struct stat& info) const;
+    void ForgetStatus() const { statusKnown_ = false; }
 
     int fd_ = -1;
     // Whether the folder has a default access list: 0 not asked yet,
@@ -254,4 +270,11 @@ private:
     // The process's effective ids, asked once per handle (-1: not yet).
     mutable std::atomic<std::int64_t> ownUid_{-1};
     mutable std::atomic<std::int64_t> ownGid_{-1};
+    // The status ReadStatus read; dropped once the handle changes the
+    // folder's owner, bits or time itself. Written before the handle is
+    // handed on, read by the thread that finishes the folder.
+    mutable struct stat status_ {};
+    mutable bool statusKnown_ = false;
+    // Whether the folder holds extended attributes: 0 not asked, 1 none, 2 some.
+    mutable std::atomic<signed char> attributes_{0};
 };

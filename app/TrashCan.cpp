@@ -362,7 +362,12 @@ bool TrashCan::HasTopDirTrash(const std::string& topDir) const {
 bool TrashCan::CouldTakeFilesOf(int folderFd, const std::string& folderPath) const {
     struct stat folder {};
     if (::fstat(folderFd, &folder) != 0) return false;
-    const auto device = static_cast<std::uint64_t>(folder.st_dev);
+    return CouldTakeFilesOf(folderFd, static_cast<std::uint64_t>(folder.st_dev), folderPath);
+}
+
+// Asked for every destination folder a run enters: the answer for a known
+// device takes no call at all.
+bool TrashCan::CouldTakeFilesOf(int folderFd, std::uint64_t device, const std::string& folderPath) const {
     std::uint64_t homeDevice = 0;
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -45,6 +45,8 @@ public:
     // where no trash is yet: then whether one could be made there (the
     // first MoveToTrash makes it).
     bool CouldTakeFilesOf(int folderFd, const std::string& folderPath) const;
+    // The same for a folder known to be on `device`.
+    bool CouldTakeFilesOf(int folderFd, std::uint64_t device, const std::string& folderPath) const;
     // The trash folder (holding files/ and info/) that serves that folder;
     // empty when there is none.
     std::string TrashFolderFor(const std::string& folderPath) const;

@@ -179,7 +179,7 @@ void CopyRun::CheckFile(FolderPair& pair, FileOutcome&& outcome) {
 void CopyRun::BeforeFiles(FolderPair& pair, const std::vector<FolderEntry>& source,
                           const std::vector<FolderEntry>& dest) {
     if (pair.dst && pair.destTemporaries && !options_.listOnly && !options_.dryRun) {
-        Mirror::RemoveStaleTemporaries(pair, dest);
+        mirror_.RemoveStaleTemporaries(pair, dest);
     }
     if (pair.dst && !dest.empty() && remover_.KeepsOverwritten() && !remover_.IsAsked()) {
         AskBeforeReplacingForGood(pair, source, dest);

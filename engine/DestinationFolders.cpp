@@ -129,7 +129,7 @@ bool DestinationFolders::KeepOwnerAndAttributes(FolderPair& pair) {
 
 void DestinationFolders::SetTime(FolderPair& pair) {
     bool changed = false;
-    const int error = pair.dst->SetModifiedTime(pair.srcModified, changed);
+    const int error = pair.dst->SetModifiedTime(pair.srcModified, changed, queue_.ChangedNothing());
     if (error != 0) queue_.ReportFailure(FailureKind::CreateFolder, pair.dstPath, error);
     if (changed) queue_.MarkWritten();
 }

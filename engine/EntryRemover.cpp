@@ -22,6 +22,8 @@ bool EntryRemover::IsTrashAvailableFor(const FolderHandle& folder, const std::st
 }
 
 bool EntryRemover::CouldTrashFilesOf(const FolderHandle& folder, const std::string& folderPath) const {
+    std::uint64_t device = 0;
+    if (folder.KnownDevice(device)) return trash_->CouldTakeFilesOf(folder.Fd(), device, folderPath);
     return trash_->CouldTakeFilesOf(folder.Fd(), folderPath);
 }
 

@@ -122,6 +122,9 @@ bool Mirror::MayDeleteForGood() {
 
 void Mirror::RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest) {
     for (const FolderEntry& e : dest) {
-        if (Listing::IsCopiedAsFile(e.kind) && FolderHandle::IsTemporaryName(e.name)) pair.dst->RemoveFile(e.name);
+        if (Listing::IsCopiedAsFile(e.kind) && FolderHandle::IsTemporaryName(e.name)) {
+            pair.dst->RemoveFile(e.name);
+            queue_.MarkWritten();
+        }
     }
 }

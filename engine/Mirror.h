@@ -29,7 +29,7 @@ public:
                        const std::vector<FolderEntry>& dest);
     // Temporary files of this program's naming are what an interrupted copy
     // left behind: no user's file, so they go without a report.
-    static void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
+    void RemoveStaleTemporaries(FolderPair& pair, const std::vector<FolderEntry>& dest);
     // The one question of a run about deleting for good what no trash can
     // take, asked the first time only; whether the user agreed.
     bool MayDeleteForGood();

@@ -200,6 +200,7 @@ void ReadAhead::RunScan(FolderScan& scan) const {
         scan.srcError = OpenInto(*scan.parentSrc, scan.name, scan.src);
         if (scan.srcError == 0) {
             scan.srcModeKnown = scan.src->ReadStatus(scan.srcIdentity, scan.srcMode, &scan.srcModified) == 0;
+            if (Writes()) scan.src->PrepareAsSource();
             if (scan.list) scan.listError = scan.src->ReadEntries(scan.source);
             for (std::uint32_t index = 0; index < scan.source.size(); ++index) {
                 if (scan.source[index].kind == EntryKind::Folder) scan.folders.push_back(index);
@@ -228,9 +229,10 @@ void ReadAhead::RunScan(FolderScan& scan) const {
 
 void ReadAhead::ScanDestination(FolderScan& scan) const {
     scan.dstError = OpenInto(*scan.parentDst, scan.name, scan.dst);
-    if (scan.dst && !options_.dryRun && !options_.listOnly) {
+    if (scan.dst && Writes()) {
         FolderIdentity ignored;
         scan.dstModeKnown = scan.dst->ReadStatus(ignored, scan.dstMode) == 0;
+        scan.dst->PrepareAsDestination();
     }
     if (!scan.dst || !scan.list || scan.listError != 0) return;
     scan.destListError = scan.dst->ReadEntries(scan.dest);
@@ -238,6 +240,9 @@ void ReadAhead::ScanDestination(FolderScan& scan) const {
     scan.destTemporaries = Listing::HasTemporaries(scan.dest);
     if (scan.destListError == 0 && planFiles_) PlanFiles(selection_, scan.source, scan.dest, scan.plan);
 }
+
+// Only a run that writes finishes folders: the rest want no more of the scan.
+bool ReadAhead::Writes() const { return !options_.dryRun && !options_.listOnly; }
 
 void ReadAhead::TakeOver(FolderScan& scan) {
     RunScan(scan);

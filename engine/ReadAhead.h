@@ -53,6 +53,7 @@ private:
     void HandOutScans(const std::vector<std::shared_ptr<FolderScan>>& scans, bool urgent);
     void RunScan(FolderScan& scan) const;
     void ScanDestination(FolderScan& scan) const;
+    bool Writes() const;
 
     const RunOptions& options_;
     const Selection& selection_;

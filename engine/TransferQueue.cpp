@@ -71,7 +71,7 @@ void TransferQueue::Begin(RunObserver& observer) {
     chunkFiles_ = batchedFiles_ = 0;
     openBatch_ = nullptr;
     stopped_ = false;
-    wroteToDisk_ = false;
+    wroteToDisk_ = changedAny_ = false;
     dropped_.clear();
     abortSeen_ = 0;
     questionDue_ = aborted_ = false;
@@ -377,6 +377,12 @@ bool TransferQueue::ApplyOutcome(FileOutcome& outcome) {
     }
 }
 
+// A failed or dropped copy may have made and removed its temporary.
+bool TransferQueue::MayHaveChangedEntries(FileResult::Kind kind) {
+    return kind == FileResult::Kind::Copied || kind == FileResult::Kind::Removed || kind == FileResult::Kind::Failed ||
+           kind == FileResult::Kind::Dropped;
+}
+
 bool TransferQueue::ApplyOutcomeSteps(FileOutcome& outcome) {
     // A batch's files come first; a failure that ended the batch, after them.
     if (outcome.task.batch && !ApplyBatch(outcome)) return false;
@@ -385,6 +391,7 @@ bool TransferQueue::ApplyOutcomeSteps(FileOutcome& outcome) {
         if (result.error == ENOMEM) throw std::bad_alloc();
         throw RuntimeError(RuntimeError::InvalidArgument, result.fatalText, JobSource);
     }
+    if (MayHaveChangedEntries(result.kind)) changedAny_ = true;
     switch (result.kind) {
     case FileResult::Kind::NotSelected: break;
     case FileResult::Kind::NotNewer: tally_.CountNotNewer(1); break;
@@ -603,7 +610,7 @@ void TransferQueue::ApplyDueBits() {
         int error = next.final.setBits ? next.folder->SetPermissions(next.final.bits) : 0;
         if (error == 0 && next.final.setTime) {
             bool changed = false;
-            error = next.folder->SetModifiedTime(next.final.modified, changed);
+            error = next.folder->SetModifiedTime(next.final.modified, changed, ChangedNothing());
             if (changed) MarkWritten();
         }
         if (error != 0) ShowFailure(FailureKind::CreateFolder, next.path, error);

@@ -52,9 +52,13 @@ public:
     // Records a failure as it is applied, and shows it when messages are on.
     void ShowFailure(FailureKind kind, const std::string& path, int error);
     void CountDiskChange();
-    void MarkWritten() { wroteToDisk_ = true; }
+    void MarkWritten() { wroteToDisk_ = changedAny_ = true; }
     // Whether the run made, replaced or removed something since the last call.
     bool TakeWritten();
+    // Whether every outcome applied so far left the destination as it was
+    // (no copy, removal, failure or dropped copy), and nothing else was
+    // marked written: then no folder's entries changed since it was read.
+    bool ChangedNothing() const { return !changedAny_; }
 
     bool ApplyFinished();
     // Waits for the work in hand and applies every outcome. False after a
@@ -125,6 +129,7 @@ private:
     void GrowPoolForChanges();
     bool ApplyOutcome(FileOutcome& outcome);
     bool ApplyOutcomeSteps(FileOutcome& outcome);
+    static bool MayHaveChangedEntries(FileResult::Kind kind);
     void ApplyFailed(const FileOutcome& outcome);
     void ApplyCopied(const FileOutcome& outcome);
     bool IsPlannedReplacement(const FileOutcome& outcome) const;
@@ -143,6 +148,7 @@ private:
     BlockQueue<FileOutcome> outcomes_;  // decided and not yet applied (stable addresses)
     bool stopped_ = false;              // a failure applied at a wait ends the run
     bool wroteToDisk_ = false;
+    bool changedAny_ = false;            // sticky: see ChangedNothing
     std::uint64_t applied_ = 0;         // outcomes taken off the front of outcomes_
     std::int32_t diskChanges_ = 0;      // copies and removals, towards the pool's growth
     std::deque<PendingBits> bitsToSet_;

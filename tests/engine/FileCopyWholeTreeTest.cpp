@@ -603,4 +603,79 @@ TEST(FileCopyKindTreeTest, NameAfterAFailedFirstCopyIsCopied) {
     EXPECT_EQ(TempDir::ReadFile(temp / "dst/b"), "v0+1+2");
 }
 
+// A re-run after one change in a wide tree: the folders before it are
+// finished while the run has changed nothing, the one that changes and those
+// after it once it has. Every destination folder must end with its source
+// folder's time, however its entries changed.
+struct FolderTimeCase {
+    const char* name;
+    bool mirror;
+    std::function<void(const TempDir&)> change;
+    // The destination folders get their times back after the change, so
+    // only what the run itself does there moves them.
+    bool destinationTimesKept = false;
+};
+
+void PutFolderTimes(const TempDir& temp, const std::string& side) {
+    for (int folder = 0; folder < 30; ++folder) {
+        SetLocalTime(temp / (side + "/f" + std::to_string(folder)), 2018, 1, 1, 0, folder, 0, 4242);
+    }
+}
+
+std::map<std::string, std::string> FolderTimes(const std::string& root) {
+    std::map<std::string, std::string> times;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        struct stat info {};
+        if (entry.is_directory() && ::lstat(entry.path().c_str(), &info) == 0) {
+            times[entry.path().filename()] = TimeText(info.st_mtim);
+        }
+    }
+    return times;
+}
+
+class FileCopyFolderTimeTest : public ::testing::TestWithParam<FolderTimeCase> {};
+
+TEST_P(FileCopyFolderTimeTest, EveryFolderEndsWithItsSourceTime) {
+    TempDir temp;
+    for (int folder = 0; folder < 30; ++folder) {
+        for (const char* file : {"a", "b", "c"}) {
+            SetLocalTime(temp.WriteFile("src/f" + std::to_string(folder) + "/" + file, file), 2019, 1, 1, 0, 0, 0);
+        }
+    }
+    PutFolderTimes(temp, "src");
+    ASSERT_TRUE(RunCopy(temp).succeeded);
+    const FolderTimeCase& c = GetParam();
+    struct HookScope {
+        ~HookScope() { FolderHandle::SetContentWrittenHook({}); }
+    } scope;
+    c.change(temp);
+    PutFolderTimes(temp, "src");
+    if (c.destinationTimesKept) PutFolderTimes(temp, "dst");
+    RunCopy(temp, c.mirror ? NewerOnlyMirror : NewerOnly);
+    EXPECT_EQ(FolderTimes(temp / "dst"), FolderTimes(temp / "src"));
+    EXPECT_EQ(TreeOf(temp / "dst"), TreeOf(temp / "src"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterOneChange, FileCopyFolderTimeTest,
+    ::testing::Values(
+        FolderTimeCase{"NewerFileInTheLastFolder", false,
+                       [](const TempDir& t) { SetLocalTime(t.WriteFile("src/f29/a", "newer"), 2020, 1, 1, 0, 0, 0); }},
+        FolderTimeCase{"NewFileInAMiddleFolder", false, [](const TempDir& t) { t.WriteFile("src/f15/new", "new"); }},
+        FolderTimeCase{"DestinationOnlyFileRemoved", true, [](const TempDir& t) { t.WriteFile("dst/f20/extra", "x"); }, true},
+        FolderTimeCase{"StaleTemporaryRemoved", false,
+                       [](const TempDir& t) { t.WriteFile("dst/f25/.a.qvtmp-AbC123", "partial"); }, true},
+        FolderTimeCase{"FolderTimeMovedByHand", false,
+                       [](const TempDir& t) { SetLocalTime(t / "dst/f10", 2030, 1, 1, 0, 0, 0); }},
+        FolderTimeCase{"CopyThatFailed", false,
+                       [](const TempDir& t) {
+                           const std::string changing = t.WriteFile("src/f12/a", "newer");
+                           SetLocalTime(changing, 2020, 1, 1, 0, 0, 0);
+                           // Written during every round of its copy: the copy fails.
+                           FolderHandle::SetContentWrittenHook([changing](const std::string& name, int round) {
+                               if (name == "a") std::ofstream(changing, std::ios::app) << round;
+                           });
+                       }}),
+    [](const ::testing::TestParamInfo<FolderTimeCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
