@@ -94,6 +94,9 @@ Result PieceComparison::RunAlone() {
 }
 
 Result PieceComparison::RunTeam() {
+    // The caller's own buffers first: once helpers run, nothing may throw
+    // before they are joined.
+    Buffers& buffers = ThreadBuffers();
     const std::uint64_t count = (size_ + pieces_.size - 1) / pieces_.size;
     const unsigned helpers = TakeHelpers(static_cast<unsigned>(std::min<std::uint64_t>(pieces_.team - 1, count - 1)));
     std::vector<std::thread> team;
@@ -104,7 +107,6 @@ Result PieceComparison::RunTeam() {
         // A helper that could not be started leaves its pieces to the others.
     }
     GiveHelpers(helpers - static_cast<unsigned>(team.size()));
-    Buffers& buffers = ThreadBuffers();
     TakePieces({buffers.source.get(), buffers.copy.get(), Block});
     for (std::thread& helper : team) helper.join();
     GiveHelpers(static_cast<unsigned>(team.size()));
