@@ -325,6 +325,12 @@ empty_destination() {
 
 nothing_to_prepare() { :; }
 
+# Every tool reads from the disk (root only: the caller checks).
+cold_caches() {
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+}
+
 # The driver's result against the source: same files, same contents.
 verify_mirror() {
     if ! diff -rq "$1" "$2" >"$WORK/diff.out" 2>&1; then
@@ -877,8 +883,15 @@ scenario_check() {
     note "$label"
     prepare_check "$label"
     measure nothing_to_prepare check_driver check_read_both check_diff
-    add_row "$label" "driver --check" check_driver "cat of both trees, -P$CORES" check_read_both 1.25
-    add_row "$label" "driver --check" check_driver "diff -rq" check_diff -
+    add_row "$label (in memory)" "driver --check" check_driver "cat of both trees, -P$CORES" check_read_both -
+    add_row "$label (in memory)" "driver --check" check_driver "diff -rq" check_diff -
+    # The disk's read rate: both trees read from the disk by every tool.
+    if [ "$(id -u)" = 0 ]; then
+        measure cold_caches check_driver check_read_both
+        add_row "$label, from the disk" "driver --check" check_driver "cat of both trees, -P$CORES" check_read_both 1.25
+    else
+        note "$label, from the disk: needs root to drop the caches"
+    fi
     remove_folder "$DST"
     drop_tree check_large
 }
