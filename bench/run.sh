@@ -858,7 +858,7 @@ prepare_check() {
         FAILED=1
     fi
     local file
-    file=$(find "$DST" -type f -size +0 | head -1)
+    file=$(find "$DST" -type f -size +0 -print -quit)
     cp -a "$file" "$WORK/check.kept"
     printf 'x' | dd of="$file" bs=1 seek=0 conv=notrunc status=none
     if "$DRIVER" --check "$SRC" "$DST" >"$WORK/check.out" 2>&1 || ! grep -q "^Differs : " "$WORK/check.out"; then
