@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -631,6 +632,14 @@ std::size_t FolderHandle::RaiseOpenLimit() {
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) limit.rlim_cur = before;
     }
     return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<std::size_t>(limit.rlim_cur);
+}
+
+void FolderHandle::ReserveDescriptors(std::size_t count) {
+    if (count == 0 || count > static_cast<std::size_t>(INT_MAX)) return;
+    Descriptor any(::open("/", O_PATH | O_CLOEXEC));
+    if (any.Get() < 0) return;
+    // The lowest free descriptor from count - 1 on: the table grows to hold it.
+    Descriptor highest(::fcntl(any.Get(), F_DUPFD_CLOEXEC, static_cast<int>(count - 1)));
 }
 
 std::size_t FolderHandle::OpenDescriptorCount() {

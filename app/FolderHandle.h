@@ -84,6 +84,12 @@ public:
     static std::size_t RaiseOpenLimit();
     // The descriptors the process holds at this moment; 0 when it cannot tell.
     static std::size_t OpenDescriptorCount();
+    // Makes the process's table of descriptors hold `count` of them now.
+    // The table doubles as it fills, and each time it does while threads
+    // share it, the thread that grows it waits for every processor to pass
+    // a quiet point and every thread opening a file waits with it: grown
+    // before the workers start, a run pays for that once or not at all.
+    static void ReserveDescriptors(std::size_t count);
 
     bool IsOpen() const { return fd_ >= 0; }
     int Fd() const { return fd_; }

@@ -27,6 +27,9 @@ const std::size_t WalkReserve = 4;
 // Copies of shared inodes held at once for their later names: a sixteenth
 // of what is free, at most this many.
 const std::size_t MostHardLinkCopies = 1024;
+// Room in the descriptor table made before a run starts its workers: the
+// scans ahead, the threads and the walk's chain of a usual tree.
+const std::size_t TypicalDescriptors = 1024;
 
 // A handle of the walk that counts itself in the run's tally while it
 // exists, so the walk knows how many descriptors its chain, its read-ahead
@@ -72,6 +75,7 @@ void WalkHandles::Plan() {
     scanLimit_ = std::min<std::size_t>(rest / 6, 1024);
     chainLevels_ = std::max<std::size_t>(rest / 8, 1);
     chain_.clear();
+    FolderHandle::ReserveDescriptors(std::min(limit, TypicalDescriptors));
 }
 
 // The most pool threads the run may come to, growth included.
