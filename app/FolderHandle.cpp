@@ -29,6 +29,12 @@
 
 namespace {
 
+// The group a folder with the set-group bit gives what is made in it; -2
+// for a folder without it.
+std::int64_t GroupGivenBy(const struct stat& info) {
+    return (info.st_mode & S_ISGID) != 0 ? static_cast<std::int64_t>(info.st_gid) : -2;
+}
+
 const char* const TempMarker = ".qvtmp-";
 const std::size_t TempSuffixSize = 6;
 
@@ -667,8 +673,7 @@ int FolderHandle::ReadStatus(FolderIdentity& identity, unsigned& mode, FileTime*
     if (::fstat(fd_, &info) != 0) return errno;
     status_ = info;
     statusKnown_ = true;
-    groupOfNewEntries_.store((info.st_mode & S_ISGID) != 0 ? static_cast<std::int64_t>(info.st_gid) : -2,
-                             std::memory_order_relaxed);
+    groupOfNewEntries_.store(GroupGivenBy(info), std::memory_order_relaxed);
     identity = FolderIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     mode = info.st_mode & 07777;
     if (modified) {
@@ -998,7 +1003,7 @@ FolderHandle::NewOwner FolderHandle::OwnerOfNewEntries() const {
     std::int64_t group = groupOfNewEntries_.load(std::memory_order_relaxed);
     if (group == -1) {
         struct stat info {};
-        group = ::fstat(fd_, &info) == 0 && (info.st_mode & S_ISGID) != 0 ? static_cast<std::int64_t>(info.st_gid) : -2;
+        group = ::fstat(fd_, &info) == 0 ? GroupGivenBy(info) : -2;
         groupOfNewEntries_.store(group, std::memory_order_relaxed);
     }
     std::int64_t uid = ownUid_.load(std::memory_order_relaxed), gid = ownGid_.load(std::memory_order_relaxed);

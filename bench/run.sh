@@ -221,8 +221,7 @@ sectors_written() {
 # until it has written nothing for two seconds running.
 settle() {
     local quiet=0 waited=0 before after
-    sync
-    [ "$(id -u)" != 0 ] || echo 3 >/proc/sys/vm/drop_caches
+    if [ "$(id -u)" = 0 ]; then cold_caches; else sync; fi
     before=$(sectors_written)
     [ -n "$before" ] || { sleep 2; return 0; }
     while [ "$quiet" -lt 2 ] && [ "$waited" -lt 30 ]; do
