@@ -53,6 +53,11 @@ bool NoSuchCall(int error) { return error == ENOSYS || error == EINVAL || error 
 // flush afterwards finds at most the last pieces still in memory. A file
 // system without the call is left to flush as it does. An error of the
 // writing itself fails the copy; the flush after it would report it too.
+// Pieces on the disk leave memory too: otherwise every GiB copied takes a
+// GiB of memory the run never reads again, pushing out the cache of other
+// programs, and on a virtual machine whose idle memory went back to the
+// host each new page costs a fault there (measured: in-kernel copies at
+// 0.4 GB/s instead of 4); dropped, the copy keeps reusing the same pages.
 class Writeback {
 public:
     Writeback(int out, bool on) : out_(out), on_(on) {}
@@ -67,6 +72,8 @@ public:
         const off_t upTo = started_ - InFlight;
         const int error = Range(waited_, upTo,
                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        // Only advice: pages it keeps cost memory, never the copy.
+        if (error == 0) ::posix_fadvise(out_, waited_, upTo - waited_, POSIX_FADV_DONTNEED);
         waited_ = upTo;
         return error;
     }

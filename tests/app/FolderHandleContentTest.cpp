@@ -10,11 +10,13 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -207,5 +209,70 @@ TEST(FolderHandleLargeCopyTest, CopyLargerThanTheRoomLeftFailsAndKeepsTheOldCopy
     EXPECT_EQ(TempDir::ReadFile(destination + "/f"), "old copy");
     EXPECT_EQ(NamesIn(destination), std::set<std::string>{"f"});
 }
+
+// Bytes of the file that are in memory now.
+std::uint64_t ResidentBytes(const std::string& path) {
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || info.st_size == 0) return 0;
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, fd.Get(), 0);
+    if (map == MAP_FAILED) return 0;
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((static_cast<std::size_t>(info.st_size) + page - 1) / page);
+    std::uint64_t resident = 0;
+    if (::mincore(map, static_cast<std::size_t>(info.st_size), pages.data()) == 0) {
+        for (unsigned char state : pages) resident += (state & 1) ? page : 0;
+    }
+    ::munmap(map, static_cast<std::size_t>(info.st_size));
+    return resident;
+}
+
+struct MemoryCase {
+    const char* name;
+    SourceOn source;  // tmpfs: copied through a buffer; the same drive: in the kernel
+    bool replaces;    // an old copy is there, so the copy goes through a temporary
+};
+
+class LargeCopyMemoryTest : public ::testing::TestWithParam<MemoryCase> {};
+
+// A large copy hands the pieces the disk has written back to the kernel:
+// what stays in memory is the last few pieces, not the whole file.
+TEST_P(LargeCopyMemoryTest, LeavesOnlyItsLastPiecesInMemory) {
+    QV_REQUIRE(RunningAsRoot(), "root, to mount a loop drive and a tmpfs");
+    LoopDrive drive(Drive::Ext4, 320);
+    QV_REQUIRE(drive.Ok(), drive.Missing());
+    TempDir temp;
+    std::unique_ptr<SmallTmpfs> tmpfs;
+    std::string source = drive.Path() + "/src";
+    if (GetParam().source == SourceOn::Tmpfs) {
+        source = temp / "src";
+        tmpfs = std::make_unique<SmallTmpfs>(source, 128 * 1024);
+        QV_REQUIRE(tmpfs->Mounted(), "a tmpfs mount");
+    } else {
+        MakeDirAt(source);
+    }
+    const std::string destination = MakeDirAt(drive.Path() + "/dst");
+    const std::size_t size = 120 * MiB;
+    const std::string bytes = RandomBytes(size, 11);
+    WriteAt(source + "/f", bytes, 0, O_TRUNC);
+    if (GetParam().replaces) WriteAt(destination + "/f", "old copy", 0, O_TRUNC);
+    FolderHandle from, into;
+    ASSERT_EQ(FolderHandle::OpenPath(source, from), 0);
+    ASSERT_EQ(FolderHandle::OpenPath(destination, into), 0);
+
+    ASSERT_EQ(into.CopyFileFrom(from, "f", "f", into.Status("f")), 0);
+
+    // Four pieces of 16 MiB may wait for the disk, and one more be written.
+    EXPECT_LE(ResidentBytes(destination + "/f"), 88 * MiB);
+    EXPECT_TRUE(TempDir::ReadFile(destination + "/f") == bytes) << "the copy differs from the source";
+    EXPECT_EQ(NamesIn(destination), std::set<std::string>{"f"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, LargeCopyMemoryTest,
+                         ::testing::Values(MemoryCase{"NewInKernel", SourceOn::SameDrive, false},
+                                           MemoryCase{"ReplacedInKernel", SourceOn::SameDrive, true},
+                                           MemoryCase{"NewThroughBuffer", SourceOn::Tmpfs, false},
+                                           MemoryCase{"ReplacedThroughBuffer", SourceOn::Tmpfs, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
