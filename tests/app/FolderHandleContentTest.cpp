@@ -210,20 +210,33 @@ TEST(FolderHandleLargeCopyTest, CopyLargerThanTheRoomLeftFailsAndKeepsTheOldCopy
     EXPECT_EQ(NamesIn(destination), std::set<std::string>{"f"});
 }
 
-// Bytes of the file that are in memory now.
+// Bytes of the file that are in memory now. A file that cannot be measured
+// fails the test and counts as wholly resident, never as nothing in memory.
 std::uint64_t ResidentBytes(const std::string& path) {
+    constexpr std::uint64_t Unmeasured = UINT64_MAX;
     Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || info.st_size == 0) return 0;
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_SHARED, fd.Get(), 0);
-    if (map == MAP_FAILED) return 0;
-    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> pages((static_cast<std::size_t>(info.st_size) + page - 1) / page);
-    std::uint64_t resident = 0;
-    if (::mincore(map, static_cast<std::size_t>(info.st_size), pages.data()) == 0) {
-        for (unsigned char state : pages) resident += (state & 1) ? page : 0;
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || info.st_size == 0) {
+        ADD_FAILURE() << path << ": cannot be opened to measure, or is empty";
+        return Unmeasured;
     }
-    ::munmap(map, static_cast<std::size_t>(info.st_size));
+    const std::size_t length = static_cast<std::size_t>(info.st_size);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd.Get(), 0);
+    if (map == MAP_FAILED) {
+        ADD_FAILURE() << path << ": mmap failed, errno " << errno;
+        return Unmeasured;
+    }
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> pages((length + page - 1) / page);
+    const bool measured = ::mincore(map, length, pages.data()) == 0;
+    const int error = errno;
+    ::munmap(map, length);
+    if (!measured) {
+        ADD_FAILURE() << path << ": mincore failed, errno " << error;
+        return Unmeasured;
+    }
+    std::uint64_t resident = 0;
+    for (unsigned char state : pages) resident += (state & 1) ? page : 0;
     return resident;
 }
 
